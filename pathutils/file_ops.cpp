@@ -38,11 +38,7 @@ bool SetPermissions(const ustring& path, int32_t mode, bool grant) {
     try {
         ustring normalized = NormalizeForSystem(path);
         if (!NamesSomethingToTheSystem(normalized)) return false;
-        const char16_t* text = normalized.wide_c_str();
-        // Running with raised rights on a folder that the user controls, the
-        // grant must not reach through a link to whatever it points at.
-        if (platform::IsLink(text)) return false;
-        return platform::ApplyAccess(text, PlanAccess(mode, grant));
+        return platform::ApplyAccess(normalized.wide_c_str(), PlanAccess(mode, grant));
     } catch (...) {
         return false;
     }

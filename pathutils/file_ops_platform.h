@@ -7,20 +7,26 @@
 // platform (file_ops_win32.cpp, file_ops_posix.cpp). Each takes the
 // zero-terminated UTF-16 text of a path already normalised to Windows
 // syntax, and none raises.
+//
+// Each acts only on the exact object that the path names: the path must be
+// fully qualified, and no component of it, the last included, may be a
+// symbolic link, junction or other reparse point. The object is opened
+// once; its facts are read from that descriptor or handle and the action is
+// taken on it (or, for a removal, on its name in the folder already opened),
+// so that nothing swapped in under the same name in between is touched.
+// Whatever cannot be checked is refused: no change, and the answer false.
 namespace KoPathUtils::platform {
 
-// True when the path itself names a symbolic link or other reparse point.
-bool IsLink(const char16_t* path);
-
 // The attribute change, the replacement of the access entries, and the
-// attribute change again. True when the access entries were applied.
+// attribute change again, on a regular file with one name or on a folder.
+// True when the access entries were applied.
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan);
 
 // Fills `status` (already zeroed) and answers true when the status call
 // succeeded.
 bool ReadStatus(const char16_t* path, FileStatus& status);
 
-// Deletes a file, or a link itself; never a folder.
+// Deletes one name of anything but a folder or a link.
 bool RemoveFileEntry(const char16_t* path);
 
 // Removes an empty folder.

@@ -1,9 +1,17 @@
 // POSIX system calls of the file operations.
-#include <errno.h>
+//
+// A path is walked from the root one folder at a time, each folder opened
+// relative to the one before with O_NOFOLLOW, so that a symbolic link met
+// anywhere ends the walk. What the operations read and change is reached
+// through the descriptor of the last folder, never by the path again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
+#include "pathutils/exact_object.h"
 #include "pathutils/file_ops_platform.h"
 #include "pathutils/native_path_posix.h"
 
@@ -11,7 +19,86 @@ namespace KoPathUtils::platform {
 
 namespace {
 
+using detail::ObjectFacts;
+
 constexpr mode_t kAllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// One open file descriptor, closed when the owner goes.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(-1); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Where the object that a path names lives: its folder, reached from the
+// root without following a link, and its name in that folder.
+struct Location {
+    UniqueFd folder;
+    std::string name;
+    bool must_be_folder = false;  // the path ended with a separator
+};
+
+// Opens a folder relative to `parent` for use as the base of further
+// calls only: no read access is needed, and a link is not followed.
+int OpenFolderNoFollow(int parent, const std::string& name) {
+    return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Walks an absolute path to the folder of its last component. A relative
+// path is refused: the current folder's own path, which the text does not
+// show, may pass through links. So are "." and "..", which the normalised
+// paths given here do not hold, and the root itself, which has no folder.
+bool Locate(const char16_t* path, Location& where) {
+    std::string native = NativePath(path);
+    if (native.empty() || native[0] != '/') return false;
+    const std::size_t last = native.find_last_not_of('/');
+    if (last == std::string::npos) return false;
+    where.must_be_folder = last + 1 < native.size();
+    native.resize(last + 1);
+
+    where.folder.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::size_t start = 1;
+    while (where.folder.valid()) {
+        const std::size_t end = std::min(native.find('/', start), native.size());
+        std::string name = native.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;  // a repeated separator
+        if (name == "." || name == "..") return false;
+        if (end == native.size()) {
+            where.name = std::move(name);
+            return true;
+        }
+        where.folder.reset(OpenFolderNoFollow(where.folder.get(), name));
+    }
+    return false;
+}
+
+ObjectFacts FactsOf(const struct stat& st) {
+    ObjectFacts facts{ObjectFacts::Kind::kOther, 0};
+    if (S_ISREG(st.st_mode)) facts.kind = ObjectFacts::Kind::kRegularFile;
+    if (S_ISDIR(st.st_mode)) facts.kind = ObjectFacts::Kind::kDirectory;
+    if (S_ISLNK(st.st_mode)) facts.kind = ObjectFacts::Kind::kLink;
+    facts.link_count = static_cast<uint32_t>(std::min<nlink_t>(st.st_nlink, UINT32_MAX));
+    return facts;
+}
+
+// The status of the located object itself, never of what a link names.
+bool ReadFacts(const Location& where, struct stat& st, ObjectFacts& facts) {
+    if (fstatat(where.folder.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    facts = FactsOf(st);
+    return !where.must_be_folder || facts.kind == ObjectFacts::Kind::kDirectory;
+}
 
 // rwx bits of one class from the rights of an access entry.
 mode_t ClassBits(uint32_t rights) {
@@ -23,52 +110,79 @@ mode_t ClassBits(uint32_t rights) {
     return bits;
 }
 
-// Changes the mode of the object itself; never follows a link.
-bool ChangeMode(const std::string& path, mode_t mode) {
-    return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
-}
+// An object held open by an O_PATH descriptor. Its mode is changed through
+// the descriptor's entry in /proc, which leads to the object itself
+// whatever has happened to its name since.
+class HeldObject {
+public:
+    explicit HeldObject(const Location& where)
+        : fd_(openat(where.folder.get(), where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)),
+          by_descriptor_("/proc/self/fd/" + std::to_string(fd_.get())) {}
+
+    bool ReadFacts(ObjectFacts& facts) const {
+        struct stat st;
+        if (!fd_.valid() || fstat(fd_.get(), &st) != 0) return false;
+        facts = FactsOf(st);
+        return true;
+    }
+
+    // The permission and special bits now, or false.
+    bool ReadMode(mode_t& mode) const {
+        struct stat st;
+        if (fstat(fd_.get(), &st) != 0) return false;
+        mode = st.st_mode & 07777;
+        return true;
+    }
+
+    bool ChangeMode(mode_t mode) const { return chmod(by_descriptor_.c_str(), mode) == 0; }
+
+private:
+    UniqueFd fd_;
+    std::string by_descriptor_;
+};
 
 // The read-only attribute as POSIX sees it: read-write adds the owner's
 // write bit, read-only clears every write bit.
-void ChangeAttribute(const std::string& path, int32_t attribute) {
-    struct stat st;
-    if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    const mode_t current = st.st_mode & 07777;
-    const mode_t wanted =
-        attribute == kAttributeReadWrite ? (current | S_IWUSR) : (current & ~kAllWriteBits);
-    ChangeMode(path, wanted);
+void ChangeAttribute(const HeldObject& object, int32_t attribute) {
+    mode_t current;
+    if (!object.ReadMode(current)) return;
+    object.ChangeMode(attribute == kAttributeReadWrite ? (current | S_IWUSR) : (current & ~kAllWriteBits));
 }
 
 // The access entries as permission bits: the owner's from the user entry,
 // the group's and others' from the everyone entry. Special bits stay.
-bool ChangeAccess(const std::string& path, const AccessPlan& plan) {
-    struct stat st;
-    if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+bool ChangeAccess(const HeldObject& object, const AccessPlan& plan) {
+    mode_t current;
+    if (!object.ReadMode(current)) return false;
     const mode_t everyone = ClassBits(plan.everyone_mask);
     const mode_t permissions = (ClassBits(plan.user_mask) << 6) | (everyone << 3) | everyone;
-    return ChangeMode(path, (st.st_mode & 07000) | permissions);
+    return object.ChangeMode((current & 07000) | permissions);
 }
 
 }  // namespace
 
-bool IsLink(const char16_t* path) {
-    struct stat st;
-    return lstat(NativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
-    const std::string native = NativePath(path);
-    ChangeAttribute(native, plan.attribute);
-    const bool applied = ChangeAccess(native, plan);
-    ChangeAttribute(native, plan.attribute);
+    Location where;
+    if (!Locate(path, where)) return false;
+    // Held by an O_PATH descriptor, a FIFO or device is never opened for
+    // reading or writing, so the grant cannot block on it.
+    const HeldObject object(where);
+    ObjectFacts facts;
+    if (!object.ReadFacts(facts) || !detail::MayOpenAccess(facts)) return false;
+    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return false;
+
+    ChangeAttribute(object, plan.attribute);
+    const bool applied = ChangeAccess(object, plan);
+    ChangeAttribute(object, plan.attribute);
     return applied;
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
-    const std::string native = NativePath(path);
-    if (native.empty()) return false;
+    Location where;
     struct stat st;
-    if (stat(native.c_str(), &st) != 0) return false;
+    ObjectFacts facts;
+    if (!Locate(path, where) || !ReadFacts(where, st, facts)) return false;
+    if (facts.kind == ObjectFacts::Kind::kLink) return false;
     status.dev = static_cast<uint32_t>(st.st_dev);
     status.ino = static_cast<uint64_t>(st.st_ino);
     status.mode = static_cast<uint32_t>(st.st_mode);
@@ -85,14 +199,24 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     return true;
 }
 
+// The removals take the name out of the folder already opened. Should the
+// name be swapped after the check, the removal still stays in that folder
+// and takes away a name only: unlinkat removes a link itself and refuses a
+// folder without AT_REMOVEDIR, and with it refuses anything but a folder.
 bool RemoveFileEntry(const char16_t* path) {
-    // unlink never removes a folder, and removes a link itself.
-    return unlink(NativePath(path).c_str()) == 0;
+    Location where;
+    struct stat st;
+    ObjectFacts facts;
+    return Locate(path, where) && ReadFacts(where, st, facts) && detail::MayRemoveAsFile(facts) &&
+           unlinkat(where.folder.get(), where.name.c_str(), 0) == 0;
 }
 
 bool RemoveEmptyFolder(const char16_t* path) {
-    // rmdir refuses a link, so a linked folder is never emptied or removed.
-    return rmdir(NativePath(path).c_str()) == 0;
+    Location where;
+    struct stat st;
+    ObjectFacts facts;
+    return Locate(path, where) && ReadFacts(where, st, facts) && detail::MayRemoveAsFolder(facts) &&
+           unlinkat(where.folder.get(), where.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace KoPathUtils::platform

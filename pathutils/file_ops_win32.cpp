@@ -1,18 +1,23 @@
-// Windows system calls of the file operations: the C runtime's wide file
-// functions and the security functions that replace an access list.
+// Windows system calls of the file operations.
+//
+// The object that a path names is opened once, without following a
+// reparse point, and with as little access as the checks need. Its facts
+// are read from that handle, and the handle's final path must be the path
+// given, which a junction or link anywhere on the way would change. Each
+// action then opens a second handle with the access it needs through the
+// first (ReOpenFile, not by name), so it reaches the same object, and the
+// access that the grant has just opened counts.
 #include <windows.h>
 #include <aclapi.h>
-#include <io.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
+#include <string>
+
+#include "pathutils/exact_object.h"
 #include "pathutils/file_ops_platform.h"
 
 namespace KoPathUtils::platform {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is handed over as wchar_t");
-static_assert(kAttributeReadWrite == (_S_IREAD | _S_IWRITE) && kAttributeReadOnly == _S_IREAD);
 static_assert(kStandardRightsAll == STANDARD_RIGHTS_ALL && kGenericAll == GENERIC_ALL &&
               kGenericExecute == GENERIC_EXECUTE && kGenericWrite == GENERIC_WRITE &&
               kGenericRead == GENERIC_READ);
@@ -21,7 +26,104 @@ static_assert(kInheritToObjectsAndContainers == SUB_CONTAINERS_AND_OBJECTS_INHER
 
 namespace {
 
+using detail::ObjectFacts;
+
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// One open handle, closed when the owner goes.
+class UniqueHandle {
+public:
+    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { reset(INVALID_HANDLE_VALUE); }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+    void reset(HANDLE handle) {
+        if (valid()) CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The object itself, never what a reparse point leads to; folders too.
+constexpr DWORD kExactObjectFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+
+// The path that the system reports for an open handle, in '\\?\' form;
+// empty when it cannot tell.
+std::u16string FinalPathOf(HANDLE handle) {
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+    if (needed == 0) return u"";
+    std::u16string text(needed, u'\0');
+    const DWORD written =
+        GetFinalPathNameByHandleW(handle, reinterpret_cast<wchar_t*>(&text[0]), needed, flags);
+    if (written == 0 || written >= needed) return u"";
+    text.resize(written);
+    return text;
+}
+
+// The object that a fully qualified path names, opened for reading its
+// attributes only, with what its handle reports.
+struct ExactObject {
+    UniqueHandle handle;
+    BY_HANDLE_FILE_INFORMATION info;
+    ObjectFacts facts;
+};
+
+// Opens the object and checks that it is exactly what the path names: a
+// file or folder on a disk, reached through no junction or link at any
+// depth. False when it is not, or when that cannot be told.
+bool OpenExactObject(const char16_t* path, ExactObject& object) {
+    const std::u16string long_path = detail::LongPathForm(path);
+    if (long_path.empty()) return false;
+    object.handle.reset(CreateFileW(Wide(long_path.c_str()), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                    kShareAll, nullptr, OPEN_EXISTING, kExactObjectFlags, nullptr));
+    if (!object.handle.valid() || GetFileType(object.handle.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(object.handle.get(), &object.info) ||
+        !detail::IsSameFinalPath(long_path, FinalPathOf(object.handle.get()))) {
+        return false;
+    }
+    const DWORD attributes = object.info.dwFileAttributes;
+    object.facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ObjectFacts::Kind::kLink
+                        : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? ObjectFacts::Kind::kDirectory
+                                                                    : ObjectFacts::Kind::kRegularFile;
+    object.facts.link_count = object.info.nNumberOfLinks;
+    return true;
+}
+
+// A second handle to the same object with `access`, opened through the
+// first one rather than by name.
+HANDLE Reopen(const ExactObject& object, DWORD access) {
+    return ReOpenFile(object.handle.get(), access | SYNCHRONIZE, kShareAll, kExactObjectFlags);
+}
+
+// The attributes that a program may set; the others describe the object.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The attribute change of the C runtime's chmod: the read-only attribute
+// is cleared when the argument allows writing, else set. Its outcome does
+// not matter to the grant.
+void ChangeAttribute(const ExactObject& object, int32_t attribute) {
+    UniqueHandle writer(Reopen(object, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!writer.valid() || !GetFileInformationByHandle(writer.get(), &info)) return;
+    DWORD attributes = info.dwFileAttributes & kSettableAttributes;
+    if (attribute == kAttributeReadWrite) {
+        attributes &= ~FILE_ATTRIBUTE_READONLY;
+    } else {
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(writer.get(), FileBasicInfo, &basic, sizeof basic);
+}
 
 // The resources held while an access list is built, released in a fixed
 // order whatever way the grant ends.
@@ -72,16 +174,58 @@ void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE
     entry.Trustee.ptstrName = static_cast<LPSTR>(sid);
 }
 
-}  // namespace
-
-bool IsLink(const char16_t* path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+// Sets the descriptor's access list on the object.
+bool SetAccessList(const ExactObject& object, PSECURITY_DESCRIPTOR descriptor) {
+    UniqueHandle writer(Reopen(object, WRITE_DAC));
+    return writer.valid() && SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
 }
 
+// Sets the object's name to go when its last handle closes.
+bool DeleteThroughHandle(const ExactObject& object) {
+    UniqueHandle deleter(Reopen(object, DELETE));
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return deleter.valid() &&
+           SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// 64-bit file time (100 ns steps since 1601) as seconds since 1970.
+int64_t UnixSeconds(const FILETIME& time) {
+    constexpr int64_t kStepsPerSecond = 10000000;
+    constexpr int64_t kStepsFrom1601To1970 = 116444736000000000;
+    const int64_t steps = int64_t((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return (steps - kStepsFrom1601To1970) / kStepsPerSecond;
+}
+
+// The drive number of the C runtime's status call: 0 for A:, 2 for C:, and
+// 0 for a share.
+uint32_t DriveNumber(const char16_t* path) {
+    const char16_t letter = path[0] | 0x20;
+    return (letter >= u'a' && letter <= u'z' && path[1] == u':') ? uint32_t(letter - u'a') : 0;
+}
+
+// The permission bits that the C runtime's status call reports: read for
+// all, write unless read-only, and execute for folders and programs.
+uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
+    const bool folder = object.facts.kind == ObjectFacts::Kind::kDirectory;
+    uint32_t mode = (folder ? 0x4000u : 0x8000u) | 0444u;
+    if (!(object.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) mode |= 0222u;
+    std::u16string name(path);
+    const std::size_t dot = name.find_last_of(u'.');
+    std::u16string extension = dot == std::u16string::npos ? u"" : name.substr(dot);
+    for (char16_t& c : extension) c = (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+    if (folder || extension == u".exe" || extension == u".com" || extension == u".bat" || extension == u".cmd") {
+        mode |= 0111u;
+    }
+    return mode;
+}
+
+}  // namespace
+
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
-    const wchar_t* text = Wide(path);
-    _wchmod(text, plan.attribute);
+    ExactObject object;
+    if (!OpenExactObject(path, object) || !detail::MayOpenAccess(object.facts)) return false;
+    ChangeAttribute(object, plan.attribute);
 
     EXPLICIT_ACCESS_A entries[2];
     ZeroMemory(entries, sizeof entries);
@@ -107,30 +251,33 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
         !SetSecurityDescriptorDacl(held.descriptor, TRUE, held.access_list, FALSE)) {
         return false;
     }
-    applied = SetFileSecurityW(text, DACL_SECURITY_INFORMATION, held.descriptor) != 0;
-    _wchmod(text, plan.attribute);
+    applied = SetAccessList(object, held.descriptor);
+    ChangeAttribute(object, plan.attribute);
     return applied;
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
-    struct _stat64 st;
-    if (_wstat64(Wide(path), &st) != 0) return false;
-    status.dev = static_cast<uint32_t>(st.st_dev);
-    status.ino = static_cast<uint16_t>(st.st_ino);
-    status.mode = static_cast<uint16_t>(st.st_mode);
-    status.nlink = static_cast<int16_t>(st.st_nlink);
-    status.uid = static_cast<int16_t>(st.st_uid);
-    status.gid = static_cast<int16_t>(st.st_gid);
-    status.rdev = static_cast<uint32_t>(st.st_rdev);
-    status.size = static_cast<int64_t>(st.st_size);
-    status.atime = static_cast<int64_t>(st.st_atime);
-    status.mtime = static_cast<int64_t>(st.st_mtime);
-    status.ctime = static_cast<int64_t>(st.st_ctime);
+    ExactObject object;
+    if (!OpenExactObject(path, object) || object.facts.kind == ObjectFacts::Kind::kLink) return false;
+    const BY_HANDLE_FILE_INFORMATION& info = object.info;
+    status.dev = status.rdev = DriveNumber(path);
+    status.mode = ModeOf(path, object);
+    status.nlink = static_cast<int16_t>(info.nNumberOfLinks > 0x7FFF ? 0x7FFF : info.nNumberOfLinks);
+    status.size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    status.atime = UnixSeconds(info.ftLastAccessTime);
+    status.mtime = UnixSeconds(info.ftLastWriteTime);
+    status.ctime = UnixSeconds(info.ftCreationTime);
     return true;
 }
 
-bool RemoveFileEntry(const char16_t* path) { return _wremove(Wide(path)) == 0; }
+bool RemoveFileEntry(const char16_t* path) {
+    ExactObject object;
+    return OpenExactObject(path, object) && detail::MayRemoveAsFile(object.facts) && DeleteThroughHandle(object);
+}
 
-bool RemoveEmptyFolder(const char16_t* path) { return _wrmdir(Wide(path)) == 0; }
+bool RemoveEmptyFolder(const char16_t* path) {
+    ExactObject object;
+    return OpenExactObject(path, object) && detail::MayRemoveAsFolder(object.facts) && DeleteThroughHandle(object);
+}
 
 }  // namespace KoPathUtils::platform

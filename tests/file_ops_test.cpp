@@ -1,9 +1,14 @@
 // Status, removal and permission grant on real files, in a fresh folder.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "pathutils/file_ops.h"
 #include "tests/temp_folder.h"
@@ -168,6 +173,18 @@ TEST_F(FileOpsTest, WindowsStatusHasNoBlocksAndA16BitInode) {
     EXPECT_LT(status.ino, 65536u);
 }
 #else
+// The grant holds a FIFO without opening it, so it cannot block on one.
+TEST_F(FileOpsTest, AFifoIsNeitherOpenedUpNorOpened) {
+    const fs::path fifo = root_ / "params.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(SetPermissions(Text(fifo), 0777));
+    EXPECT_EQ(fs::status(fifo).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(IsFile(Text(fifo)));
+    EXPECT_FALSE(RemoveDir(Text(fifo)));
+    EXPECT_TRUE(RemoveFile(Text(fifo)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fifo)));
+}
+
 TEST_F(FileOpsTest, PosixGrantSetsPermissionBitsFromTheEntries) {
     const fs::path file = MakeFile(root_ / "file.txt", "x");
     struct Case {
@@ -190,35 +207,120 @@ TEST_F(FileOpsTest, PosixGrantSetsPermissionBitsFromTheEntries) {
 }
 #endif
 
-// The tool may run with raised rights in a folder the user controls: a link
-// planted as the settings file must not hand it something outside.
-TEST_F(FileOpsTest, NeverActsThroughALink) {
-    const fs::path outside = MakeFolder(root_ / "outside");
-    const fs::path target = MakeFile(outside / "secret.txt", "secret");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    const fs::path target_folder = MakeFolder(outside / "folder");
-    fs::permissions(target_folder, fs::perms::owner_all);
-
-    const fs::path inside = MakeFolder(root_ / "com.quillmoor.tarn");
-    const fs::path file_link = inside / "params.dat";
-    const fs::path folder_link = inside / "folder-link";
-    try {
-        fs::create_symlink(target, file_link);
-        fs::create_directory_symlink(target_folder, folder_link);
-    } catch (const fs::filesystem_error& e) {
-        GTEST_SKIP() << "links cannot be made here: " << e.what();
+// What an outside object looks like: whether it is there, its permission
+// bits, and its content when it is a file.
+struct Snapshot {
+    bool exists;
+    fs::perms perms;
+    std::string content;
+    bool operator==(const Snapshot& other) const {
+        return exists == other.exists && perms == other.perms && content == other.content;
     }
+};
 
-    EXPECT_FALSE(SetPermissions(Text(file_link), 0777));
-    EXPECT_FALSE(SetPermissions(Text(folder_link), 0777));
-    EXPECT_FALSE(RemoveDir(Text(folder_link)));
-    EXPECT_TRUE(RemoveFile(Text(file_link)));
+Snapshot Take(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status)) return {false, fs::perms::none, ""};
+    std::string content;
+    if (fs::is_regular_file(status)) {
+        std::ifstream in(path, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return {true, status.permissions(), content};
+}
 
-    EXPECT_FALSE(fs::exists(fs::symlink_status(file_link)));
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    std::ifstream content(target);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(content), {}), "secret");
-    EXPECT_EQ(fs::status(target_folder).permissions(), fs::perms::owner_all);
+// The tool may run with raised rights in a folder that the user controls.
+// A trap planted there must not hand the file layer anything outside: a
+// link at any depth, or a second name of a file that lives elsewhere.
+struct Trap {
+    const char* name;
+    // Plants the trap in `inside`, aiming at the objects of `outside`;
+    // answers the path to act on, or an empty path when this system cannot
+    // make such a trap.
+    fs::path (*plant)(const fs::path& inside, const fs::path& outside);
+    // A second name is a file name like any other: the file removal takes
+    // it away, and the file lives on under its other name.
+    bool names_a_file;
+};
+
+fs::path Planted(const std::function<void()>& make, const fs::path& target) {
+    try {
+        make();
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+    return target;
+}
+
+const Trap kTraps[] = {
+    {"LinkToAFile",
+     [](const fs::path& in, const fs::path& out) {
+         return Planted([&] { fs::create_symlink(out / "secret.txt", in / "params.dat"); }, in / "params.dat");
+     },
+     false},
+    {"LinkToAFolder",
+     [](const fs::path& in, const fs::path& out) {
+         return Planted([&] { fs::create_directory_symlink(out / "folder", in / "params.dat"); }, in / "params.dat");
+     },
+     false},
+    {"LinkedFolderOnTheWay",
+     [](const fs::path& in, const fs::path& out) {
+         return Planted([&] { fs::create_directory_symlink(out / "folder", in / "linked"); },
+                        in / "linked" / "params.dat");
+     },
+     false},
+    {"SecondNameOfAnOutsideFile",
+     [](const fs::path& in, const fs::path& out) {
+         return Planted([&] { fs::create_hard_link(out / "secret.txt", in / "params.dat"); }, in / "params.dat");
+     },
+     true},
+};
+
+class TrapTest : public FileOpsTest, public testing::WithParamInterface<Trap> {};
+
+TEST_P(TrapTest, NothingOutsideChanges) {
+    const fs::path outside = MakeFolder(root_ / "outside");
+    MakeFile(outside / "secret.txt", "secret");
+    fs::permissions(outside / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
+    MakeFolder(outside / "folder");
+    MakeFile(outside / "folder" / "params.dat", "other");
+    const fs::path watched[] = {outside / "secret.txt", outside / "folder", outside / "folder" / "params.dat"};
+    std::vector<Snapshot> before;
+    for (const fs::path& path : watched) before.push_back(Take(path));
+
+    const fs::path path = GetParam().plant(MakeFolder(root_ / "inside"), outside);
+    if (path.empty()) GTEST_SKIP() << "this system cannot plant the trap";
+
+    EXPECT_FALSE(SetPermissions(Text(path), 0777));
+    EXPECT_FALSE(SetPermissions(Text(path), 0777, true));
+    EXPECT_FALSE(SetPermissions(Text(path), 0, true));
+    EXPECT_EQ(IsFile(Text(path)), GetParam().names_a_file);
+    EXPECT_FALSE(RemoveDir(Text(path)));
+    EXPECT_EQ(RemoveFile(Text(path)), GetParam().names_a_file);
+
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(Take(watched[i]), before[i]) << watched[i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Traps, TrapTest, testing::ValuesIn(kTraps),
+                         [](const testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
+
+// Every path is checked from its root: a relative path leaves the current
+// folder's own path out of view.
+TEST_F(FileOpsTest, RelativePathsNameNothing) {
+    const fs::path file = MakeFile(root_ / "params.dat", "x");
+    const fs::path saved = fs::current_path();
+    fs::current_path(root_);
+    FileStatus status = Garbage();
+    EXPECT_FALSE(GetStatus(ustring("params.dat"), status));
+    EXPECT_TRUE(IsAllZero(status));
+    EXPECT_FALSE(SetPermissions(ustring("params.dat"), 0777));
+    EXPECT_FALSE(RemoveFile(ustring("params.dat")));
+    EXPECT_FALSE(RemoveFile(ustring(".\\params.dat")));
+    fs::current_path(saved);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 }  // namespace
