@@ -1,6 +1,10 @@
 #include "driver/cleanup_sequence.h"
 
 #include <optional>
+#include <string>
+
+#include "driver/settings_file.h"
+#include "driver/trusted_folder.h"
 
 namespace {
 
@@ -15,13 +19,35 @@ constexpr KoPathUtils::PathStyle kWindowsSyntax = 2;
 
 }  // namespace
 
-int RunCleanupSequence(CleanupServices& services, SettingsFileStep remove_settings_file) {
+std::vector<std::u16string> SplitKeyPath(const char16_t* key) {
+    std::vector<std::u16string> names(1);
+    for (const char16_t* p = key; *p != u'\0'; ++p) {
+        if (*p == u'\\') {
+            names.emplace_back();
+        } else {
+            names.back() += *p;
+        }
+    }
+    for (const std::u16string& name : names) {
+        if (name.empty()) return {};
+    }
+    return names;
+}
+
+void CleanupServices::RemoveSettingsFile(Path& folder) { ::RemoveSettingsFile(folder); }
+
+int RunCleanupSequence(CleanupServices& services) {
     char16_t folder[kFolderTextUnits] = {};
     const bool found = services.LookUpLocalAppDataFolder(folder);
     const bool usable = found && folder[0] != u'\0' && folder[kFolderTextUnits - 1] == u'\0';
 
     std::optional<Path> settings_path;  // released after the key deletions
-    if (usable) remove_settings_file(settings_path.emplace(folder, kWindowsSyntax));
+    if (usable) {
+        const std::u16string trusted = services.ResolveFolder(folder);
+        if (IsUnambiguousFolder(trusted)) {
+            services.RemoveSettingsFile(settings_path.emplace(trusted.c_str(), kWindowsSyntax));
+        }
+    }
 
     for (const char16_t* key : kPreferenceKeys) services.DeleteClassesRootKey(key);
     return 0;

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
+
+#include "driver/Path.h"
 
 // Length of the folder text buffer in UTF-16 units: MAX_PATH, as the
 // Windows folder lookup requires.
@@ -20,11 +24,28 @@ public:
     // the lookup left there.
     virtual bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) = 0;
 
+    // The text that the system itself uses for the looked-up folder, with
+    // every link in it resolved (POSIX: the canonical path; Windows: the
+    // final path of a handle to the folder, in plain 'X:\' or
+    // '\\server\share' form). Empty when the folder cannot be resolved or
+    // is not a folder. The folder is trusted, so its links are followed,
+    // once, here; nothing below it is.
+    virtual std::u16string ResolveFolder(const char16_t* folder) = 0;
+
+    // Removes the settings file below the resolved folder that `folder`
+    // names; the real step by default.
+    virtual void RemoveSettingsFile(Path& folder);
+
     // Deletes `key` (components separated by single backslashes) under the
     // classes root, together with its values, but only when it has no
-    // subkeys. Answers whether the key was deleted.
+    // subkeys and no component of it is a link to another key. Answers
+    // whether the key was deleted.
     virtual bool DeleteClassesRootKey(const char16_t* key) = 0;
 };
+
+// The names of a key text, split at its backslashes: "A\\B" gives "A" and
+// "B". Nothing when a name is empty, since no key has an empty name.
+std::vector<std::u16string> SplitKeyPath(const char16_t* key);
 
 // The services of the platform the program was built for.
 CleanupServices& PlatformCleanupServices();

@@ -73,36 +73,43 @@ bool MakeFolderWithParents(const std::string& folder) {
     return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// Splits a key text at its backslashes into UTF-8 names. Gives nothing when
-// a name is empty, "." or "..", or holds a slash, since none of these can
-// stand for one key name in a directory tree.
+// The key's names in UTF-8. Gives nothing when a name is "." or "..", or
+// holds a slash, since none of these can stand for one key name in a
+// directory tree.
 std::vector<std::string> KeyNames(const char16_t* key) {
     std::vector<std::string> names;
-    std::u16string name;
-    for (const char16_t* p = key;; ++p) {
-        if (*p == u'\\' || *p == u'\0') {
-            if (name.empty() || name == u"." || name == u"..") return {};
-            names.push_back(KoPathUtils::platform::NativePath(name.c_str()));
-            name.clear();
-            if (*p == u'\0') return names;
-        } else if (*p == u'/') {
-            return {};
-        } else {
-            name += *p;
-        }
+    for (const std::u16string& name : SplitKeyPath(key)) {
+        if (name == u"." || name == u".." || name.find(u'/') != std::u16string::npos) return {};
+        names.push_back(KoPathUtils::platform::NativePath(name.c_str()));
     }
+    return names;
 }
 
 int OpenFolderNoFollow(int parent, const std::string& name) {
     return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+// Whether this process may take entries out of the open folder `folder`:
+// it may write to and search it, and, when the folder is sticky, it owns
+// the folder or `entry` or has the rights to act as any owner.
+bool MayRemoveEntriesOf(int folder, const struct stat& entry) {
+    struct stat status;
+    if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0 || fstat(folder, &status) != 0) return false;
+    const uid_t me = geteuid();
+    return !(status.st_mode & S_ISVTX) || me == 0 || me == status.st_uid || me == entry.st_uid;
+}
+
 // Removes the folder `name` in `parent` with the regular files in it, but
 // only when every entry is a regular file: a subfolder is a subkey, and a
-// link or any other kind of entry is left alone with the whole key.
+// link or any other kind of entry is left alone with the whole key. A key
+// is removed whole or not at all: when the folder itself could not be
+// removed afterwards, none of its values goes first.
 bool RemoveKeyFolder(int parent, const std::string& name) {
     UniqueFd key(OpenFolderNoFollow(parent, name));
-    if (!key.valid()) return false;
+    struct stat key_status;
+    if (!key.valid() || fstat(key.get(), &key_status) != 0 || !MayRemoveEntriesOf(parent, key_status)) {
+        return false;
+    }
     DIR* listing = fdopendir(key.get());
     if (listing == nullptr) return false;
     const int key_fd = key.release();  // now owned by the listing
@@ -113,7 +120,8 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
         const std::string entry_name = entry->d_name;
         if (entry_name == "." || entry_name == "..") continue;
         struct stat status;
-        if (fstatat(key_fd, entry_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+        if (fstatat(key_fd, entry_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
+            !MayRemoveEntriesOf(key_fd, status)) {
             only_values = false;
             break;
         }
@@ -126,23 +134,37 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
     return only_values && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// A folder path as UTF-16 text. The text goes on in Windows syntax and
+// comes back to bytes through NativePath: only a path that survives the
+// round trip unchanged (valid UTF-8, no backslash) is given; else "".
+std::u16string Utf16Text(const std::string& path) {
+    ustring text(path.c_str());
+    const char16_t* units = text.wide_c_str();
+    return KoPathUtils::platform::NativePath(units) == path ? std::u16string(units) : std::u16string();
+}
+
 class PosixCleanupServices final : public CleanupServices {
 public:
     bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) override {
         const std::string path = XdgFolder("XDG_DATA_HOME", ".local/share");
         if (path.empty() || !MakeFolderWithParents(path)) return false;
-
-        // The folder text goes on as UTF-16 in Windows syntax and comes back
-        // to bytes through NativePath: accept only a path that survives the
-        // round trip unchanged (valid UTF-8, no backslash).
-        ustring text(path.c_str());
-        const char16_t* units = text.wide_c_str();
-        if (KoPathUtils::platform::NativePath(units) != path) return false;
-        const std::u16string wide(units);
-        if (wide.size() >= kFolderTextUnits) return false;
+        const std::u16string wide = Utf16Text(path);
+        if (wide.empty() || wide.size() >= kFolderTextUnits) return false;
         wide.copy(folder, wide.size());
         folder[wide.size()] = u'\0';
         return true;
+    }
+
+    std::u16string ResolveFolder(const char16_t* folder) override {
+        // The canonical path: every link followed, every "." and ".." gone,
+        // as the kernel reads them.
+        char* resolved = realpath(KoPathUtils::platform::NativePath(folder).c_str(), nullptr);
+        if (resolved == nullptr) return u"";
+        const std::string canonical(resolved);
+        std::free(resolved);
+        struct stat status;
+        if (stat(canonical.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return u"";
+        return Utf16Text(canonical);
     }
 
     bool DeleteClassesRootKey(const char16_t* key) override {

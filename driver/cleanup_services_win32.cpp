@@ -1,13 +1,51 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <string>
+#include <vector>
+
 #include "driver/cleanup_services.h"
+#include "driver/trusted_folder.h"
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are handed to the system as wchar_t");
 static_assert(kFolderTextUnits >= MAX_PATH, "the folder lookup writes up to MAX_PATH units");
 static_assert((CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE) == 0x801C, "local application data, created when missing");
 
 namespace {
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+// One open key, closed when the owner goes.
+class UniqueKey {
+public:
+    UniqueKey() = default;
+    UniqueKey(const UniqueKey&) = delete;
+    UniqueKey& operator=(const UniqueKey&) = delete;
+    ~UniqueKey() { reset(nullptr); }
+    HKEY get() const { return key_; }
+    void reset(HKEY key) {
+        if (key_ != nullptr) RegCloseKey(key_);
+        key_ = key;
+    }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+// True unless the open key is certainly not a registry link: a link holds
+// its target in the value "SymbolicLinkValue", which can be read when the
+// key was opened with REG_OPTION_OPEN_LINK. A key whose values cannot be
+// asked counts as a link.
+bool MayBeRegistryLink(HKEY key) {
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
+}
+
+bool HasSubkeys(HKEY key) {
+    DWORD subkeys = 0;
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+           subkeys != 0;
+}
 
 class Win32CleanupServices final : public CleanupServices {
 public:
@@ -18,9 +56,49 @@ public:
         return result == S_OK;
     }
 
+    std::u16string ResolveFolder(const char16_t* folder) override {
+        // Following every link on the way, once: the folder is trusted.
+        const HANDLE handle = CreateFileW(Wide(folder), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return u"";
+        std::u16string final_path;
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+            const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+            final_path.assign(needed, u'\0');
+            const DWORD written =
+                needed == 0 ? 0
+                            : GetFinalPathNameByHandleW(handle, reinterpret_cast<wchar_t*>(&final_path[0]), needed, flags);
+            final_path.resize(written < needed ? written : 0);
+        }
+        CloseHandle(handle);
+        return PlainFormOfFinalPath(final_path);
+    }
+
     bool DeleteClassesRootKey(const char16_t* key) override {
-        // RegDeleteKeyW refuses a key that has subkeys.
-        return RegDeleteKeyW(HKEY_CLASSES_ROOT, reinterpret_cast<const wchar_t*>(key)) == ERROR_SUCCESS;
+        // Each name is opened on its own, relative to the key before it, and
+        // a registry link is opened itself rather than followed; a link
+        // anywhere stops the deletion. The last key is deleted through its
+        // own handle, so the name cannot be swapped in between.
+        const std::vector<std::u16string> names = SplitKeyPath(key);
+        if (names.empty()) return false;
+        UniqueKey current;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const bool last = i + 1 == names.size();
+            const REGSAM access = KEY_QUERY_VALUE | (last ? DELETE : 0);
+            HKEY next = nullptr;
+            const HKEY parent = i == 0 ? HKEY_CLASSES_ROOT : current.get();
+            if (RegOpenKeyExW(parent, Wide(names[i].c_str()), REG_OPTION_OPEN_LINK, access, &next) != ERROR_SUCCESS) {
+                return false;
+            }
+            current.reset(next);
+            if (MayBeRegistryLink(current.get())) return false;
+        }
+        // RegDeleteKeyW refuses a key that has subkeys; asking first keeps
+        // the rule visible here. An empty name deletes the key held open.
+        return !HasSubkeys(current.get()) && RegDeleteKeyW(current.get(), L"") == ERROR_SUCCESS;
     }
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// The local application-data folder is the one place the tool trusts;
+// everything below it may have been planted by the user it runs for. The
+// platform resolves the looked-up folder once, to the text that the system
+// itself uses for it with no link left in it, and the settings path is
+// built from that text. The file layer then refuses a link anywhere in the
+// path. These rules on the resolved text are pure and hold on every
+// platform.
+
+// The plain form of a path that the system reports for an open handle:
+// '\\?\X:\...' becomes 'X:\...' and '\\?\UNC\server\share...' becomes
+// '\\server\share...'. Empty for every other form.
+std::u16string PlainFormOfFinalPath(const std::u16string& final_path);
+
+// True when the path layer, reading `folder` in Windows syntax, takes it for
+// the same folder as the system does. The rule:
+//   - the text is absolute in a form the system gives for a folder:
+//     '/...' without a backslash (POSIX), 'X:\...' or '\\server\share...'
+//     without a slash (Windows);
+//   - no name in it is "." or "..": the path layer resolves them by the
+//     text, the system after following links;
+//   - Windows-syntax normalisation leaves it unchanged apart from the
+//     separator: no repeated separator, and nothing that the syntax reads
+//     as a drive, share or long-path marker where the system sees a name.
+// For example "/home/u1/.local/share" and "C:\Users\u1\AppData\Local" are
+// accepted; "/home/u1/../x", "/home//u1" and "//server/share" are not.
+bool IsUnambiguousFolder(const std::u16string& folder);
