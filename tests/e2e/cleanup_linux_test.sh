@@ -2,10 +2,13 @@
 # End-to-end runs of the native tool in a clean environment with a
 # temporary home: the local application-data folder it makes, the settings
 # file "params.dat" that it removes (read-only, missing, an empty or a full
-# folder, a link to something outside), the three "Preferences" keys of the
-# directory-backed classes root and the order in which they go, a key with a
-# subkey, missing keys, command-line arguments, no HOME. Every run must exit
-# with 0 and print nothing.
+# folder), the three "Preferences" keys of the directory-backed classes root
+# and the order in which they go, a key with a subkey, missing keys,
+# command-line arguments, no HOME. Then traps planted where the user could
+# plant them (links at any depth, a second name of an outside file, a FIFO,
+# a HOME whose text means another folder than the kernel reads, a key whose
+# removal is bound to fail): the objects outside must be exactly as before.
+# Every run must exit with 0 and print nothing.
 #
 # Usage: cleanup_linux_test.sh TOOL
 # With TARN_E2E_VALGRIND=1 one more run goes under valgrind's memcheck and
@@ -59,7 +62,10 @@ expect_store() {
 # run_tool DIR [VAR=value...] [-- ARGS...]: runs the tool from the empty
 # folder DIR/cwd with only the given variables set, under strace so that
 # the removal of key folders is recorded in DIR/trace. Checks status and
-# output, and that nothing was made in the current folder.
+# output, and that nothing was made in the current folder. The tool runs
+# as the user that `as_user` names (setpriv arguments; empty: this user)
+# and must end within 60 s.
+as_user=()
 run_tool() {
   local dir=$1 vars=() status
   shift
@@ -68,8 +74,8 @@ run_tool() {
   while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
   [ $# -gt 0 ] && shift
   mkdir -p "$dir/cwd"
-  (cd "$dir/cwd" && strace -f -qq -y -e trace=unlink,unlinkat,rmdir -o "$dir/trace" \
-     env -i "${vars[@]}" "$tool" "$@" >"$dir/stdout" 2>"$dir/stderr")
+  (cd "$dir/cwd" && timeout 60 strace -f -qq -y -e trace=unlink,unlinkat,rmdir -o "$dir/trace" \
+     ${as_user[@]+"${as_user[@]}"} env -i "${vars[@]}" "$tool" "$@" >"$dir/stdout" 2>"$dir/stderr")
   status=$?
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ ! -s "$dir/stdout" ] || fail "wrote to stdout: $(head -c 200 "$dir/stdout")"
@@ -122,7 +128,7 @@ for kind in file empty-folder; do
   expect_present "$settings"
   expect_store "$dir/home/.config" 0 1 2
   file_line=$(trace_line "$dir" 'params.dat')
-  key_line=$(trace_line "$dir" 'AT_REMOVEDIR')
+  key_line=$(trace_line "$dir" 'Preferences')
   [ -n "$file_line" ] && [ -n "$key_line" ] && [ "$file_line" -lt "$key_line" ] ||
     fail "params.dat was not removed before the keys"
 done
@@ -141,20 +147,6 @@ make_store "$dir/home/.config"
 make_settings "$dir/home" none
 run_tool "$dir" HOME="$dir/home"
 [ -z "$(ls -A "$dir/home/.local/share/com.quillmoor.tarn")" ] || fail "the settings folder changed"
-expect_store "$dir/home/.config" 0 1 2
-
-scenario="params.dat as a link: the link goes, its target is untouched"
-dir=$work/settings-link
-make_store "$dir/home/.config"
-make_settings "$dir/home" none
-mkdir -p "$dir/outside"
-printf secret >"$dir/outside/target"
-chmod 0600 "$dir/outside/target"
-ln -s "$dir/outside/target" "$dir/home/.local/share/com.quillmoor.tarn/params.dat"
-run_tool "$dir" HOME="$dir/home"
-expect_absent "$dir/home/.local/share/com.quillmoor.tarn/params.dat"
-[ "$(stat -c %a "$dir/outside/target")" = 600 ] || fail "the link's target changed its mode"
-[ "$(cat "$dir/outside/target")" = secret ] || fail "the link's target changed its content"
 expect_store "$dir/home/.config" 0 1 2
 
 scenario="command-line arguments change nothing"
@@ -195,6 +187,111 @@ dir=$work/nohome
 make_store "$dir/config"
 run_tool "$dir" XDG_CONFIG_HOME="$dir/config"
 expect_store "$dir/config" 0 1 2
+
+# ---- traps ----
+# snapshot DIR: every object below DIR with its kind, mode, size and
+# content digest; what must not change when the tool is steered at it.
+snapshot() {
+  (cd "$1" && find . -printf '%p %y %m %s %l\n' | sort &&
+     find . -type f -exec md5sum {} + | sort -k2)
+}
+
+# make_outside DIR: objects outside the user's folders, the kind a trap
+# aims at: a set-id file, a folder holding params.dat as a file and as a
+# non-empty folder.
+make_outside() {
+  mkdir -p "$1/as-file" "$1/as-folder/params.dat"
+  printf 'outside\n' >"$1/as-file/params.dat"
+  chmod 0640 "$1/as-file/params.dat"
+  printf 'entry\n' >"$1/as-folder/params.dat/entry"
+  chmod 0700 "$1/as-folder/params.dat"
+  printf 'program\n' >"$1/setid"
+  chmod 06750 "$1/setid"
+}
+
+# trap_scenario NAME SETUP [CHECK]: a fresh HOME with the keys and objects
+# outside; SETUP plants the trap; the tool runs; everything outside is as
+# before, the keys are gone, and CHECK looks at the user's side.
+trap_scenario() {
+  scenario=$1
+  dir=$work/trap-$2
+  home=$dir/home
+  settings=$home/.local/share/com.quillmoor.tarn
+  outside=$dir/outside
+  make_store "$home/.config"
+  make_outside "$outside"
+  mkdir -p "$settings"
+  "$2"
+  local before
+  before=$(snapshot "$outside")
+  run_tool "$dir" HOME="$home"
+  [ "$(snapshot "$outside")" = "$before" ] || fail "something outside changed: $(diff <(echo "$before") <(snapshot "$outside") | head -5)"
+  expect_store "$home/.config" 0 1 2
+  [ $# -lt 3 ] || "$3"
+}
+
+settings_folder_links_to_a_file() { rmdir "$settings"; ln -s "$outside/as-file" "$settings"; }
+settings_folder_links_to_a_folder() { rmdir "$settings"; ln -s "$outside/as-folder" "$settings"; }
+settings_file_is_a_link() { ln -s "$outside/as-file/params.dat" "$settings/params.dat"; }
+settings_file_is_a_second_name() { ln "$outside/setid" "$settings/params.dat"; }
+settings_file_is_a_fifo() { mkfifo -m 0600 "$settings/params.dat"; }
+
+link_stays() { [ -L "$settings" ] || [ -L "$settings/params.dat" ] || fail "the planted link went"; }
+name_goes() { expect_absent "$settings/params.dat"; expect_present "$outside/setid"; }
+fifo_stays() {
+  [ -p "$settings/params.dat" ] || fail "the FIFO went"
+  [ "$(stat -c %a "$settings/params.dat")" = 600 ] || fail "the FIFO was opened up"
+}
+
+trap_scenario "com.quillmoor.tarn links to a folder holding params.dat as a file" \
+  settings_folder_links_to_a_file link_stays
+trap_scenario "com.quillmoor.tarn links to a folder holding params.dat as a full folder" \
+  settings_folder_links_to_a_folder link_stays
+trap_scenario "params.dat is a link: neither it nor its target is touched" settings_file_is_a_link link_stays
+trap_scenario "params.dat is a second name of a set-id file: only the name goes" \
+  settings_file_is_a_second_name name_goes
+trap_scenario "params.dat is a FIFO: the run ends at once" settings_file_is_a_fifo fifo_stays
+
+scenario="HOME holds .. after a link: the folder the kernel reads is cleaned, not the one the text names"
+dir=$work/dotdot
+mkdir -p "$dir/real/deeper" "$dir/real/home"
+ln -s "$dir/real/deeper" "$dir/link"
+make_store "$dir/real/home/.config"
+make_settings "$dir/real/home" file
+make_settings "$dir" file            # $dir/link/../ read as text is $dir
+before=$(snapshot "$dir/.local")
+run_tool "$dir" HOME="$dir/link/../home"
+expect_absent "$dir/real/home/.local/share/com.quillmoor.tarn/params.dat"
+[ "$(snapshot "$dir/.local")" = "$before" ] || fail "the folder that the text names changed"
+expect_store "$dir/real/home/.config" 0 1 2
+
+scenario="the data folder itself is a link: the job is done where it leads"
+dir=$work/data-link
+make_store "$dir/home/.config"
+make_settings "$dir/real" file
+ln -s "$dir/real/.local/share" "$dir/data"
+run_tool "$dir" HOME="$dir/home" XDG_DATA_HOME="$dir/data"
+expect_absent "$dir/real/.local/share/com.quillmoor.tarn/params.dat"
+expect_present "$dir/real/.local/share/com.quillmoor.tarn"
+expect_store "$dir/home/.config" 0 1 2
+
+if [ "$(id -u)" -eq 0 ]; then
+  scenario="a key that cannot be removed keeps all its values (run as an unprivileged user)"
+  dir=$work/unremovable
+  make_store "$dir/home/.config"
+  store=$dir/home/.config/registry/HKEY_CLASSES_ROOT
+  chown -R nobody "$dir"
+  chmod 0711 "$work"
+  chmod 0555 "$store/${keys[1]%/*}"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  run_tool "$dir" HOME="$dir/home"
+  as_user=()
+  expect_store "$dir/home/.config" 0 2
+  for value in Volume Folder; do expect_present "$store/${keys[1]}/$value"; done
+  chmod 0755 "$store/${keys[1]%/*}"
+else
+  echo "NOTE: the unprivileged-user scenario needs root to switch users; not run" >&2
+fi
 
 if [ "${TARN_E2E_VALGRIND:-0}" = 1 ]; then
   scenario="memcheck: no error, no leak"
