@@ -4,14 +4,18 @@
 # made in %LOCALAPPDATA%\com.quillmoor.tarn (read-only, missing, an empty or
 # a full folder), the tool run with or without arguments, the keys checked
 # with `wine reg query` and the order of the removals read from Wine's own
-# trace of its file and registry calls. Every run must exit with 0 and
-# print nothing. The prefixes are 64-bit for an x86-64 tool (or as
+# trace of its file and registry calls. Then two traps: a Unix link planted
+# at com.quillmoor.tarn, which Wine shows as an ordinary folder, leading to
+# another folder of drive C; and a registry link planted at the first key
+# (made by MAKE_LINK.exe), leading to another key. What they lead to must
+# stay as it was. Every run must exit with 0 and print nothing. The prefixes are 64-bit for an x86-64 tool (or as
 # TARN_WINEARCH says). Exits with 77 (a skip) when the tool is 32-bit and
 # this machine cannot run 32-bit programs.
 #
-# Usage: cleanup_wine_test.sh TOOL.exe
+# Usage: cleanup_wine_test.sh TOOL.exe MAKE_LINK.exe
 set -uo pipefail
 tool=$(realpath "$1")
+make_link=$(realpath "$2")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
 export TARN_WINEARCH=${TARN_WINEARCH:-$(tarn_wine_arch_of "$tool")}
 failures=0
@@ -136,16 +140,17 @@ make_settings() {
 }
 
 # Runs the tool once more with Wine's traces of file and registry calls and
-# checks that params.dat is deleted before the three keys, in their order.
+# checks that params.dat is handled before the three keys, in their order.
+# The keys are opened one name at a time, so the brand names show where
+# each key's turn comes.
 expect_removal_order() {
   local trace
   trace=$(WINEDEBUG=trace+file,trace+reg tarn_wine "$tool" 2>&1 >/dev/null)
   wineserver -w
   local order
-  order=$(grep -o -i -E 'params\.dat|Software\\\\(Belmarch|Orvik|Quillmoor)\\\\[0-9.]+\\\\Preferences' <<<"$trace" |
-          sed -E 's/\\\\/\\/g' | uniq)
+  order=$(grep -o -E 'params\.dat|L"(Belmarch|Orvik|Quillmoor)"' <<<"$trace" | tr -d 'L"' | uniq)
   local expected
-  expected=$(printf '%s\n' params.dat "${keys[@]}")
+  expected=$(printf '%s\n' params.dat Belmarch Orvik Quillmoor)
   [ "$order" = "$expected" ] || fail "removals in this order: $(tr '\n' ' ' <<<"$order")"
 }
 
@@ -178,11 +183,58 @@ settings_file() {
   expect_removal_order
 }
 
+# snapshot DIR: every object below DIR with its kind, mode, size and
+# content digest.
+snapshot() {
+  (cd "$1" && find . -printf '%p %y %m %s %l\n' | sort &&
+     find . -type f -exec md5sum {} + | sort -k2)
+}
+
+linked_settings_folder() {
+  local data other before
+  data=$(local_app_data)
+  [ -d "$data" ] || { fail "no local application-data folder: $data"; return; }
+  other=$WINEPREFIX/drive_c/other
+  mkdir -p "$other/folder/params.dat"
+  printf 'outside\r\n' >"$other/folder/params.dat/entry"
+  printf 'outside\r\n' >"$other/params.dat"
+  chmod a-w "$other/params.dat"
+  rm -rf -- "$data/com.quillmoor.tarn"
+  ln -s "$other" "$data/com.quillmoor.tarn"
+  make_keys
+  before=$(snapshot "$other")
+  run_tool
+  [ "$(snapshot "$other")" = "$before" ] || fail "the folder the link leads to changed"
+  [ -L "$data/com.quillmoor.tarn" ] || fail "the planted link went"
+  expect_keys 0 1 2
+}
+
+registry_link() {
+  local target='Software\Victim\Target'
+  reg_add "$target" Kept 1
+  reg_add "${keys[0]%\\*}" Installed 1
+  reg_add "${keys[0]%\\*}\\Other" Kept 1
+  local key
+  for key in "${keys[1]}" "${keys[2]}"; do
+    reg_add "$key" Volume 7
+    reg_add "${key%\\*}\\Other" Kept 1
+    reg_add "${key%\\*}" Installed 1
+  done
+  tarn_wine "$make_link" "${keys[0]}" "\\Registry\\Machine\\Software\\Classes\\$target" || fail "no registry link made"
+  wineserver -w
+  tarn_wine reg query "HKCR\\${keys[0]}" /v Kept >/dev/null 2>&1 || fail "the planted link does not lead to its target"
+  run_tool
+  tarn_wine reg query "HKCR\\$target" /v Kept >/dev/null 2>&1 || fail "the key the link leads to went"
+  expect_keys 1 2  # the first is still there: the link, leading to its target
+}
+
 in_fresh_prefix "three keys" three_keys
 in_fresh_prefix "the settings file and the keys" settings_file
 in_fresh_prefix "command-line arguments change nothing" arguments
 in_fresh_prefix "a key with a subkey stays" subkey
 in_fresh_prefix "missing keys" missing_keys
+in_fresh_prefix "com.quillmoor.tarn is a Unix link to another folder of drive C" linked_settings_folder
+in_fresh_prefix "the first key is a registry link to another key" registry_link
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
