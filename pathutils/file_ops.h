@@ -6,8 +6,23 @@
 
 // File-system operations of the path layer. Every path is taken in Windows
 // syntax and normalised before it reaches the system; each operation answers
-// with a boolean and stores no error code. A path holding U+0000 names
-// nothing: the system would read only the part before it.
+// with a boolean and stores no error code.
+//
+// The operations act only on the exact object that a path names, because
+// the tool that uses them runs with raised rights in folders that another
+// user controls:
+//   - the path must be fully qualified ('X:\...' or '\\server\share\...' on
+//     Windows, '\...' that is '/...' on POSIX); a relative path names
+//     nothing, since the current folder's own path is out of view;
+//   - no component, the last one included, may be a symbolic link,
+//     junction or other reparse point: such a path names nothing;
+//   - what an operation checks and what it changes are reached through one
+//     descriptor or handle, held open from the check to the change (on
+//     POSIX, a removal takes the name out of the folder held open), so
+//     nothing that is swapped in elsewhere in between is touched;
+//   - a check that cannot be made counts as a refusal: no change, false.
+// A path holding U+0000 names nothing too: the system would read only the
+// part before it.
 namespace KoPathUtils {
 
 // Status of a file-system object.
@@ -33,21 +48,26 @@ constexpr uint32_t kRegularFileType = 0x8000;
 // Opens a file's or folder's access from a POSIX-style mode: the read-only
 // attribute follows the write bits, and the access list is replaced by one
 // entry for everyone and one for the current user. True when the access
-// update was applied. Never acts through a symbolic link or other reparse
-// point: for such a path nothing changes and the answer is false. Never
-// raises.
+// update was applied. Only a regular file with a single name or a folder is
+// opened up: a file with a second name (which may stand outside the folder
+// being cleaned), a FIFO, socket or device keeps its access, and the
+// answer is false. SetPermissions(path, 0777) leaves a read-only file
+// writable by everyone. Never raises.
 bool SetPermissions(const ustring& path, int32_t mode, bool grant);
 bool SetPermissions(const ustring& path, int32_t mode);
 
 // Reads the status of what the path names (trailing separators ignored).
 // On failure the record is all zero, unless the path could not even be
-// prepared. Never raises.
+// prepared. A link is not followed: its path names nothing. Never raises.
 bool GetStatus(const ustring& path, FileStatus& status);
 // True when the path names a regular file. Never raises.
 bool IsFile(const ustring& path);
 
 // Open the object's access (mode 0777), then delete it: a file (never a
-// folder) or an empty folder. A link is removed itself, never its target.
+// folder) or an empty folder. True when the deletion succeeded. A file with
+// a second name loses this name only, its access unchanged. A link is
+// neither removed nor followed. Raise only what preparing the path raises
+// (such as std::bad_alloc).
 bool RemoveFile(const ustring& path);
 bool RemoveDir(const ustring& path);
 
