@@ -145,6 +145,34 @@ TEST_F(PosixServices, LookupFailsWithEmptyTextWhenNoUsableFolderCanBeNamed) {
     EXPECT_FALSE(fs::exists("data")) << "a relative XDG_DATA_HOME was used";
 }
 
+// The folder is resolved as the kernel reads it: through links, and ".."
+// after a link leads up from where the link goes, not from the link.
+TEST_F(PosixServices, ResolvingGivesTheCanonicalFolder) {
+    const fs::path real = root_ / "real";
+    fs::create_directories(real / "deeper");
+    fs::create_directories(real / "data");
+    fs::create_directory_symlink(real / "deeper", root_ / "link");
+    fs::create_directory_symlink(real / "data", root_ / "data-link");
+    std::ofstream(root_ / "file") << "x";
+
+    struct Case {
+        fs::path folder;
+        fs::path resolved;  // empty: not resolved
+    };
+    const Case cases[] = {
+        {real / "data", real / "data"},
+        {root_ / "data-link", real / "data"},
+        {root_ / "link" / ".." / "data", real / "data"},
+        {real / "." / "data" / "", real / "data"},
+        {root_ / "missing", fs::path()},
+        {root_ / "file", fs::path()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatformCleanupServices().ResolveFolder(c.folder.u16string().c_str()), c.resolved.u16string())
+            << c.folder;
+    }
+}
+
 // ---- classes-root keys ----
 
 class ClassesRoot : public PosixServices {
