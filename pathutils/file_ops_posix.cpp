@@ -199,24 +199,24 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     return true;
 }
 
+namespace {
+
 // The removals take the name out of the folder already opened. Should the
 // name be swapped after the check, the removal still stays in that folder
 // and takes away a name only: unlinkat removes a link itself and refuses a
 // folder without AT_REMOVEDIR, and with it refuses anything but a folder.
-bool RemoveFileEntry(const char16_t* path) {
+bool RemoveName(const char16_t* path, bool (*may_remove)(const ObjectFacts&), int flags) {
     Location where;
     struct stat st;
     ObjectFacts facts;
-    return Locate(path, where) && ReadFacts(where, st, facts) && detail::MayRemoveAsFile(facts) &&
-           unlinkat(where.folder.get(), where.name.c_str(), 0) == 0;
+    return Locate(path, where) && ReadFacts(where, st, facts) && may_remove(facts) &&
+           unlinkat(where.folder.get(), where.name.c_str(), flags) == 0;
 }
 
-bool RemoveEmptyFolder(const char16_t* path) {
-    Location where;
-    struct stat st;
-    ObjectFacts facts;
-    return Locate(path, where) && ReadFacts(where, st, facts) && detail::MayRemoveAsFolder(facts) &&
-           unlinkat(where.folder.get(), where.name.c_str(), AT_REMOVEDIR) == 0;
-}
+}  // namespace
+
+bool RemoveFileEntry(const char16_t* path) { return RemoveName(path, detail::MayRemoveAsFile, 0); }
+
+bool RemoveEmptyFolder(const char16_t* path) { return RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR); }
 
 }  // namespace KoPathUtils::platform
