@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
+#include "pathutils/path_style.h"
 #include "tests/path_test_util.h"
 #include "ustring/ustring.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using KoPathUtils::PathComponent;
 using KoPathUtils::PathStyle;
+using KoPathUtils::detail::DecodeStyle;
 
 constexpr PathStyle kStyles[] = {0, 1, 2, 3};
 constexpr uint32_t kBackslash = 0x5C;
@@ -36,7 +38,9 @@ std::vector<ustring> GeneratePaths(size_t count) {
         std::vector<uint32_t> points;
         const uint32_t prefix = engine() % 16;
         if (prefix == 0) points = {kBackslash, kBackslash, 0x3F, kBackslash};
-        if (prefix == 1) points = {kBackslash, kBackslash, 0x3F, kBackslash, 0x55, 0x4E, 0x43, kBackslash};
+        if (prefix == 1) {
+            points = {kBackslash, kBackslash, 0x3F, kBackslash, 0x55, 0x4E, 0x43, kBackslash};
+        }
         const uint32_t length = engine() % 13;
         for (uint32_t j = 0; j < length; ++j) {
             points.push_back(kAlphabet[engine() % (sizeof kAlphabet / sizeof kAlphabet[0])]);
@@ -53,7 +57,7 @@ const std::vector<ustring>& Paths() {
 
 // Dot resolution written plainly over the public component list.
 ustring ResolveDotsModel(PathStyle style, const ustring& path) {
-    const bool windows = (style & 2) != 0;
+    const bool windows = DecodeStyle(style).windows;
     const ustring dot("."), dot_dot("..");
     std::vector<PathComponent> kept;
     for (const PathComponent& c : KoPathUtils::Split(style, path)) {
@@ -79,12 +83,10 @@ ustring ResolveDotsModel(PathStyle style, const ustring& path) {
 
 TEST(PathProperties, JoiningSplitGivesThePathBack) {
     for (PathStyle style : kStyles) {
-        const uint32_t sep = (style & 2) ? kBackslash : kSlash;
         for (const ustring& path : Paths()) {
             SCOPED_TRACE(Where(style, Utf8(path)));
             const ustring joined = Join(KoPathUtils::Split(style, path), style);
-            const uint32_t* p = path.data();
-            if ((style & 2) && path.length() >= 2 && p[0] == sep && p[1] == kColon) {
+            if (StartsWithSeparatorAndColon(style, path)) {
                 // The colon joins the root: the first two characters swap.
                 std::vector<uint32_t> swapped = CodePoints(path);
                 std::swap(swapped[0], swapped[1]);
@@ -109,7 +111,7 @@ TEST(PathProperties, CombineRaisesOnlyItsTwoErrors) {
             try {
                 const ustring combined = KoPathUtils::Combine(base, relative, style);
                 // The result uses the style's separator only.
-                const uint32_t other = (style & 2) ? kSlash : kBackslash;
+                const uint32_t other = DecodeStyle(style).windows ? kSlash : kBackslash;
                 for (uint32_t k = 0; k < combined.length(); ++k) {
                     ASSERT_NE(combined.data()[k], other);
                 }
