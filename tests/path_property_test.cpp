@@ -1,6 +1,6 @@
 // Properties over generated paths: splitting loses nothing, combination
-// raises only its own two errors, and dot resolution matches a plain
-// list-based model of the rule.
+// follows its steps and raises only its own two errors, and dot resolution
+// matches a plain list-based model of the rule.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 
 namespace {
 
-using KoPathUtils::PathComponent;
 using KoPathUtils::PathStyle;
 using KoPathUtils::detail::DecodeStyle;
 
@@ -55,32 +54,6 @@ const std::vector<ustring>& Paths() {
     return paths;
 }
 
-// Dot resolution written plainly over the public component list.
-ustring ResolveDotsModel(PathStyle style, const ustring& path) {
-    const bool windows = DecodeStyle(style).windows;
-    const ustring dot("."), dot_dot("..");
-    std::vector<PathComponent> kept;
-    for (const PathComponent& c : KoPathUtils::Split(style, path)) {
-        if (c.text == dot) continue;
-        if (c.text != dot_dot) {
-            kept.push_back(c);
-            continue;
-        }
-        const bool drive_first =
-            windows && kept.size() == 1 && KoPathUtils::HasDriveLetter(style, kept[0].text);
-        if (kept.empty() || kept.back().text == dot_dot ||
-            (drive_first && !kept[0].followed_by_separator)) {
-            kept.push_back(PathComponent(dot_dot, true));
-        } else if ((kept.size() == 1 && kept[0].text.empty()) ||
-                   (drive_first && kept[0].followed_by_separator)) {
-            // the root absorbs it
-        } else {
-            kept.pop_back();
-        }
-    }
-    return Join(kept, style);
-}
-
 TEST(PathProperties, JoiningSplitGivesThePathBack) {
     for (PathStyle style : kStyles) {
         for (const ustring& path : Paths()) {
@@ -98,32 +71,42 @@ TEST(PathProperties, JoiningSplitGivesThePathBack) {
     }
 }
 
-TEST(PathProperties, CombineRaisesOnlyItsTwoErrors) {
-    const std::string absolute = "Cannot combine 'Path' + 'Absolute Path'";
-    const std::string drives = "Cannot combine paths on different drives";
+// Combine gives what its steps give when written out with the public
+// functions: the same text, or the same one of its two errors, and nothing
+// else.
+TEST(PathProperties, CombineFollowsItsSteps) {
     const std::vector<ustring>& paths = Paths();
-    int errors = 0;
+    int absolute_errors = 0;
+    int drive_errors = 0;
     for (PathStyle style : kStyles) {
         for (size_t i = 0; i < paths.size(); ++i) {
             const ustring& base = paths[i];
             const ustring& relative = paths[(i * 7 + 3) % paths.size()];
             SCOPED_TRACE(Where(style, Utf8(base)) + " + '" + Utf8(relative) + "'");
+            const char* expected_error = nullptr;
+            const ustring expected = CombineModel(base, relative, style, &expected_error);
+            if (expected_error == kAbsolutePathError) ++absolute_errors;
+            if (expected_error == kDifferentDrivesError) ++drive_errors;
             try {
                 const ustring combined = KoPathUtils::Combine(base, relative, style);
+                EXPECT_EQ(expected_error, nullptr);
+                EXPECT_EQ(combined, expected);
                 // The result uses the style's separator only.
                 const uint32_t other = DecodeStyle(style).windows ? kSlash : kBackslash;
                 for (uint32_t k = 0; k < combined.length(); ++k) {
                     ASSERT_NE(combined.data()[k], other);
                 }
             } catch (const KoPathUtils::Exception& e) {
-                ++errors;
-                EXPECT_TRUE(e.what() == absolute || e.what() == drives) << e.what();
+                ASSERT_NE(expected_error, nullptr) << e.what();
+                EXPECT_STREQ(e.what(), expected_error);
             } catch (...) {
                 ADD_FAILURE() << "unexpected error type";
             }
         }
     }
-    EXPECT_GT(errors, 0);  // the generated pairs do reach both checks
+    // The generated pairs do reach both checks.
+    EXPECT_GT(absolute_errors, 0);
+    EXPECT_GT(drive_errors, 0);
 }
 
 TEST(PathProperties, DotResolutionMatchesTheListModel) {

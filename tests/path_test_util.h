@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "tests/path_join.h"
+#include "tests/path_reference.h"
 #include "tests/ustring_test_util.h"
 #include "ustring/ustring.h"
 

@@ -11,8 +11,9 @@
 // satisfy:
 //   - joining the components of Split gives the text back, except for a
 //     Windows path that starts with a separator and a colon;
-//   - Normalize equals ResolveDots of the separator-rewritten text, and with
-//     folding equals FoldCase of that; it writes only the style's separator;
+//   - Normalize equals ResolveDots of the separator-rewritten text and the
+//     plain list model of dot resolution, and with folding equals FoldCase
+//     of that; it writes only the style's separator;
 //   - NormalizeSeparators changes nothing on its own result, unless that
 //     result starts with the long-path prefix;
 //   - GetDrive is one letter exactly when HasDriveLetter holds;
@@ -29,7 +30,7 @@
 #include "pathutils/KoPathUtils.h"
 #include "pathutils/path_style.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/path_join.h"
+#include "tests/path_reference.h"
 #include "ustring/ustring.h"
 
 namespace {
@@ -39,8 +40,6 @@ using KoPathUtils::detail::DecodeStyle;
 
 constexpr uint32_t kBackslash = '\\';
 constexpr uint32_t kSlash = '/';
-constexpr const char* kAbsoluteError = "Cannot combine 'Path' + 'Absolute Path'";
-constexpr const char* kDrivesError = "Cannot combine paths on different drives";
 
 // The seed corpus uses entries 0 to 15 only.
 const uint32_t kAlphabet[32] = {
@@ -75,6 +74,7 @@ void CheckPath(const ustring& path, const PathStyle& style) {
     }
     const ustring normal = KoPathUtils::Normalize(path, style, false);
     FUZZ_CHECK(normal == KoPathUtils::ResolveDots(style, separated));
+    FUZZ_CHECK(normal == ResolveDotsModel(style, separated));
     FUZZ_CHECK(KoPathUtils::Normalize(path, style, true) == KoPathUtils::FoldCase(style, normal));
     for (uint32_t i = 0; i < normal.length(); ++i) FUZZ_CHECK(normal.at(i) != other_separator);
 
@@ -91,35 +91,9 @@ void CheckPath(const ustring& path, const PathStyle& style) {
     for (uint32_t i = m; i < n; ++i) FUZZ_CHECK(IsSeparator(path.at(static_cast<int32_t>(i))));
 }
 
-// Combine's steps written out with the public functions. Sets *error to the
-// detail text of the error Combine must raise, or leaves it null and returns
-// the combined text.
-ustring CombineSteps(const ustring& base, const ustring& relative, const PathStyle& style,
-                     const char** error) {
-    *error = nullptr;
-    ustring joined = KoPathUtils::Normalize(base, style, false);
-    if (relative.empty()) return KoPathUtils::Normalize(joined, style, false);
-    if (KoPathUtils::IsAbsolute(style, relative)) {
-        *error = kAbsoluteError;
-        return ustring("");
-    }
-    ustring tail(relative);
-    if (KoPathUtils::HasDriveLetter(style, relative)) {
-        if (KoPathUtils::GetDrive(style, relative) != KoPathUtils::GetDrive(style, base)) {
-            *error = kDrivesError;
-            return ustring("");
-        }
-        tail = relative.slice(2, ustring::npos);
-    }
-    const bool bare_drive = joined.length() == 2 && KoPathUtils::HasDriveLetter(style, joined);
-    if (!joined.empty() && !bare_drive) joined.push_back(kSlash);
-    joined.append(tail);
-    return KoPathUtils::Normalize(joined, style, false);
-}
-
 void CheckCombine(const ustring& base, const ustring& relative, const PathStyle& style) {
     const char* expected_error = nullptr;
-    const ustring expected = CombineSteps(base, relative, style, &expected_error);
+    const ustring expected = CombineModel(base, relative, style, &expected_error);
     try {
         const ustring combined = KoPathUtils::Combine(base, relative, style);
         FUZZ_CHECK(expected_error == nullptr);
