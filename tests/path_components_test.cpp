@@ -129,6 +129,10 @@ TEST(PathComponents, Normalize) {
         {2, "C:..", R"(C:..\)"},
         {2, R"(C:a\..)", "C:"},
         {2, R"(C:a\..\..\b)", R"(C:..\b)"},
+        // A colon is a drive colon only at position 1 of the text split, so
+        // a second pass can still change a result.
+        {2, R"(.\C:.)", "C:."},
+        {2, "C:.", "C:"},
         {2, "//a", R"(\a)"},
         {2, R"(\\srv\sh\..\x)", R"(\\srv\x)"},
         {2, R"(\\srv\..\..\x)", R"(\x)"},
