@@ -21,6 +21,7 @@ public:
     // nothing of ours and is made afresh. Throws std::bad_alloc when the copy
     // cannot be allocated.
     KoException(const KoException& other);
+    // An error never changes after it is made, so it cannot be assigned.
     KoException& operator=(const KoException&) = delete;
     ~KoException() override;
 
@@ -51,8 +52,9 @@ private:
 };
 
 // The concrete error class of one library. `ModuleInfo` supplies the module
-// name as a static constexpr `name`. Each library exposes its instance as
-// its nested `Exception` (ustring::Exception, KoPathUtils::Exception).
+// name as a static constexpr `name`. Each library exposes its instantiation as
+// its nested `Exception` (ustring::Exception, KoPathUtils::Exception). It is
+// final: a library has exactly this one error class.
 template <typename ModuleInfo>
 class KoModuleException final : public KoException {
 public:

@@ -33,6 +33,7 @@ namespace KoPathUtils {
 // 1 is POSIX-like, 0 and 3 fold case in slash and Windows syntax.
 using PathStyle = int32_t;
 
+// The module name that this library's errors report.
 struct ModuleName {
     static constexpr const char* name = "KoPathUtils";
 };
