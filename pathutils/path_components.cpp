@@ -45,7 +45,8 @@ std::vector<PathComponent> Split(const PathStyle& style, const ustring& path) {
     // Places first, so that the list is sized once and never moves its
     // strings.
     RangeStack ranges(0);
-    ForEachComponent(style, p, n, [&ranges](const Range& range) { ranges.push(range); });
+    ForEachComponent(DecodeStyle(style), p, n,
+                     [&ranges](const Range& range) { ranges.push(range); });
 
     std::vector<PathComponent> components;
     components.reserve(ranges.size());
@@ -58,11 +59,11 @@ std::vector<PathComponent> Split(const PathStyle& style, const ustring& path) {
 
 namespace detail {
 
-ustring ResolveDotsOf(const PathStyle& style, const uint32_t* p, uint32_t n, uint32_t expected,
+ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, uint32_t expected,
                       bool fold, uint64_t extra) {
-    const bool windows = IsWindowsSyntax(style);
-    const uint32_t sep = SeparatorOf(style);
-    const bool lower_case = fold && style != 1;  // style 1 keeps names as they are
+    const bool windows = style.windows;
+    const uint32_t sep = style.separator;
+    const bool lower_case = fold && style.fold_case;
 
     auto is_dot_dot = [p](const Range& r) {
         return r.count == 2 && p[r.start] == kDot && p[r.start + 1] == kDot;
@@ -118,13 +119,13 @@ ustring ResolveDotsOf(const PathStyle& style, const uint32_t* p, uint32_t n, uin
 }  // namespace detail
 
 ustring ResolveDots(const PathStyle& style, const ustring& path) {
-    return ResolveDotsOf(style, path.data(), path.length(), 0, false, 0);
+    return ResolveDotsOf(DecodeStyle(style), path.data(), path.length(), 0, false, 0);
 }
 
 namespace {
 
 // Normalize with room for `extra` further code points in the result.
-ustring NormalizeWithRoom(const ustring& path, const PathStyle& style, bool fold,
+ustring NormalizeWithRoom(const ustring& path, const StyleTraits& style, bool fold,
                           uint64_t extra) {
     uint32_t separators = 0;
     const ustring rewritten = RewriteSeparators(style, path, &separators);
@@ -135,40 +136,44 @@ ustring NormalizeWithRoom(const ustring& path, const PathStyle& style, bool fold
 }  // namespace
 
 ustring Normalize(const ustring& path, const PathStyle& style, bool fold) {
-    return NormalizeWithRoom(path, style, fold, 0);
+    return NormalizeWithRoom(path, DecodeStyle(style), fold, 0);
 }
 
 ustring Combine(const ustring& base, const ustring& relative, const PathStyle& style) {
+    const StyleTraits traits = DecodeStyle(style);
     const uint32_t* rel = relative.data();
     const uint32_t rel_length = relative.length();
 
-    if (rel_length == 0) return Normalize(Normalize(base, style, false), style, false);
+    if (rel_length == 0) {
+        return NormalizeWithRoom(NormalizeWithRoom(base, traits, false, 0), traits, false, 0);
+    }
 
     if (IsAbsolute(style, relative)) {
         throw Exception("", 0, "Cannot combine 'Path' + 'Absolute Path'");
     }
     // A drive-relative second path ('C:x') must name the base's drive; its
-    // drive prefix is then left out of the joined text.
+    // drive prefix is then left out of the joined text. Only Windows syntax
+    // has drives, and no drive letter is 0.
     uint32_t skip = 0;
-    if (IsWindowsSyntax(style) && HasDriveLetter(style, relative)) {
-        const uint32_t base_drive = FoldedDriveLetter(style, base.data(), base.length());
-        if (FoldedDriveLetter(style, rel, rel_length) != base_drive) {
+    const uint32_t relative_drive = FoldedDriveLetter(traits, rel, rel_length);
+    if (relative_drive != 0) {
+        if (relative_drive != FoldedDriveLetter(traits, base.data(), base.length())) {
             throw Exception("", 0, "Cannot combine paths on different drives");
         }
         skip = 2;
     }
 
-    ustring joined = NormalizeWithRoom(base, style, false, uint64_t(rel_length) + 1);
+    ustring joined = NormalizeWithRoom(base, traits, false, uint64_t(rel_length) + 1);
     // A bare drive 'X:' stays drive-relative: no separator after it.
     const bool bare_drive =
-        IsWindowsSyntax(style) && joined.length() == 2 && HasDriveLetter(style, joined);
+        joined.length() == 2 && FoldedDriveLetter(traits, joined.data(), 2) != 0;
     if (!joined.empty() && !bare_drive) joined.push_back(kSlash);
     if (skip == 0) {
         joined.append(relative);
     } else {
         AppendCodePoints(joined, rel + skip, rel_length - skip);
     }
-    return Normalize(joined, style, false);
+    return NormalizeWithRoom(joined, traits, false, 0);
 }
 
 }  // namespace KoPathUtils

@@ -29,14 +29,15 @@ bool IsUncWord(const uint32_t* p) {
 }  // namespace
 
 bool HasDriveLetter(const PathStyle& style, const ustring& path) {
-    return IsWindowsSyntax(style) && DriveLetterPosition(path.data(), path.length()) != kNoDrive;
+    return DecodeStyle(style).windows &&
+           DriveLetterPosition(path.data(), path.length()) != kNoDrive;
 }
 
 bool IsAbsolute(const PathStyle& style, const ustring& path) {
     const uint32_t* p = path.data();
     const uint32_t n = path.length();
     if (n == 0) return false;
-    if (!IsWindowsSyntax(style)) return p[0] == kSlash;
+    if (!DecodeStyle(style).windows) return p[0] == kSlash;
     if (IsEitherSeparator(p[0])) return true;  // root, UNC and long-path forms
     // 'X:' alone or 'X:' followed by a separator
     if (n >= 2 && p[1] == kColon && (n == 2 || IsEitherSeparator(p[2]))) {
@@ -48,18 +49,18 @@ bool IsAbsolute(const PathStyle& style, const ustring& path) {
 ustring GetDrive(const PathStyle& style, const ustring& path) {
     // Also the letter after a long-path prefix ('\\?\D:\x' gives "d"), so a
     // long-form base combines with a drive-relative path on its own drive.
-    const uint32_t letter = FoldedDriveLetter(style, path.data(), path.length());
+    const uint32_t letter = FoldedDriveLetter(DecodeStyle(style), path.data(), path.length());
     if (letter == 0) return ustring("");
     return ustring(letter, 1u);
 }
 
 namespace detail {
 
-ustring RewriteSeparators(const PathStyle& style, const ustring& path, uint32_t* separators) {
+ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_t* separators) {
     const uint32_t* p = path.data();
     const uint32_t n = path.length();
-    const bool windows = IsWindowsSyntax(style);
-    const uint32_t sep = SeparatorOf(style);
+    const bool windows = style.windows;
+    const uint32_t sep = style.separator;
 
     uint32_t first = 0;  // first position scanned
     // A leading pair of backslashes in the input keeps both of its separators.
@@ -122,11 +123,11 @@ ustring RewriteSeparators(const PathStyle& style, const ustring& path, uint32_t*
 }  // namespace detail
 
 ustring NormalizeSeparators(const PathStyle& style, const ustring& path) {
-    return RewriteSeparators(style, path, nullptr);
+    return RewriteSeparators(DecodeStyle(style), path, nullptr);
 }
 
 ustring FoldCase(const PathStyle& style, const ustring& path) {
-    if (style == 1) return path;
+    if (!DecodeStyle(style).fold_case) return path;
     const uint32_t* p = path.data();
     const uint32_t n = path.length();
     ustring result = StringWithRoom(n);

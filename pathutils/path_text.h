@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
+#include "pathutils/path_style.h"
 #include "ustring/ustring.h"
 
 namespace KoPathUtils {
@@ -21,13 +22,6 @@ constexpr uint32_t kSlash = 0x2F;
 constexpr uint32_t kColon = 0x3A;
 constexpr uint32_t kDot = 0x2E;
 constexpr uint32_t kQuestionMark = 0x3F;
-
-inline bool IsWindowsSyntax(const PathStyle& style) { return (style & 2) != 0; }
-
-// The separator written in this syntax.
-inline uint32_t SeparatorOf(const PathStyle& style) {
-    return IsWindowsSyntax(style) ? kBackslash : kSlash;
-}
 
 inline bool IsEitherSeparator(uint32_t c) { return c == kBackslash || c == kSlash; }
 
@@ -57,8 +51,8 @@ inline uint32_t DriveLetterPosition(const uint32_t* p, uint32_t n) {
 
 // The lower-case drive letter of the text, or 0 when it has no drive prefix.
 // A drive letter is always an ASCII letter, so 0 never names a drive.
-inline uint32_t FoldedDriveLetter(const PathStyle& style, const uint32_t* p, uint32_t n) {
-    if (!IsWindowsSyntax(style)) return 0;
+inline uint32_t FoldedDriveLetter(const StyleTraits& style, const uint32_t* p, uint32_t n) {
+    if (!style.windows) return 0;
     const uint32_t at = DriveLetterPosition(p, n);
     return at == kNoDrive ? 0 : FoldCodePoint(p[at]);
 }
@@ -120,11 +114,11 @@ struct Range {
 // the colon joins the empty root component (giving ":"), and the component cut
 // at the colon is empty.
 template <typename Sink>
-void ForEachComponent(const PathStyle& style, const uint32_t* p, uint32_t n, Sink&& sink) {
-    const uint32_t sep = SeparatorOf(style);
+void ForEachComponent(const StyleTraits& style, const uint32_t* p, uint32_t n, Sink&& sink) {
+    const uint32_t sep = style.separator;
     uint32_t start = 0;
     uint32_t i = 0;
-    if (IsWindowsSyntax(style) && n >= 2 && p[1] == kColon) {
+    if (style.windows && n >= 2 && p[1] == kColon) {
         const bool followed = n >= 3 && p[2] == sep;
         if (p[0] == sep) {
             sink(Range{1, 1, true});         // the root, carrying the colon
@@ -194,12 +188,12 @@ private:
 };
 
 // The separator rewrite; also reports how many separators it wrote.
-ustring RewriteSeparators(const PathStyle& style, const ustring& path, uint32_t* separators);
+ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_t* separators);
 
 // Dot resolution of p[0, n), with room for `extra` further code points in the
 // result. `expected` is the number of components to make room for at once
 // (0 when unknown); storage grows past it as needed.
-ustring ResolveDotsOf(const PathStyle& style, const uint32_t* p, uint32_t n, uint32_t expected,
+ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, uint32_t expected,
                       bool fold, uint64_t extra);
 
 }  // namespace detail

@@ -82,12 +82,6 @@ TEST(PathComponents, Split) {
     }
 }
 
-struct TextRow {
-    PathStyle style;
-    const char* path;
-    const char* expected;
-};
-
 TEST(PathComponents, ResolveDots) {
     const std::vector<TextRow> rows = {
         {2, R"(a\.\b)", R"(a\b)"},
@@ -115,69 +109,63 @@ TEST(PathComponents, ResolveDots) {
         {0, "C:/../a", "a"},  // no drive roots in slash syntax
         {0, R"(a\..\b)", R"(a\..\b)"},  // backslash is ordinary in slash syntax
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::ResolveDots(row.style, ustring(row.path)), ustring(row.expected));
-    }
+    ExpectRows(rows, KoPathUtils::ResolveDots);
 }
-
-struct NormalizeRow {
-    PathStyle style;
-    bool fold;
-    const char* path;
-    const char* expected;
-};
 
 TEST(PathComponents, Normalize) {
-    const std::vector<NormalizeRow> rows = {
-        {2, false, "", ""},
-        {2, false, ".", ""},
-        {2, false, "..", R"(..\)"},
-        {2, false, R"(.\..)", R"(..\)"},
-        {2, false, "a/./b/../c", R"(a\c)"},
-        {2, false, R"(a\..)", ""},
-        {2, false, "/a/b/..", R"(\a\)"},
-        {2, false, R"(\..)", "\\"},
-        {2, false, R"(C:\..)", R"(C:\)"},
-        {2, false, R"(C:\a\..\..\b)", R"(C:\b)"},
-        {2, false, "C:/x/./y/", R"(C:\x\y\)"},
-        {2, false, "C:", "C:"},
-        {2, false, "C:..", R"(C:..\)"},
-        {2, false, R"(C:a\..)", "C:"},
-        {2, false, R"(C:a\..\..\b)", R"(C:..\b)"},
-        {2, false, "//a", R"(\a)"},
-        {2, false, R"(\\srv\sh\..\x)", R"(\\srv\x)"},
-        {2, false, R"(\\srv\..\..\x)", R"(\x)"},
-        {2, false, R"(\\?\C:\a\..\b)", R"(C:\b)"},
-        {2, false, R"(\:x)", R"(:\x)"},
-        {2, false, R"(\:\a)", R"(:\\a)"},
-        {3, false, "a/./b/../c", R"(a\c)"},
-        {0, false, "/a/./b/../c", "/a/c"},
-        {0, false, R"(a\b)", "a/b"},
-        {0, false, "/..", "/"},
-        {0, false, "..", "../"},
-        {1, false, R"(\\srv\sh\..)", "/srv/"},
-        {2, true, R"(C:\ABC\..\Def)", R"(c:\def)"},
-        {2, true, "ÉA/B", R"(Éa\b)"},
-        {0, true, "A/B", "a/b"},
-        {3, true, "A/B", R"(a\b)"},
-        {1, true, "A/B", "A/B"},
+    const std::vector<TextRow> rows = {
+        {2, "", ""},
+        {2, ".", ""},
+        {2, "..", R"(..\)"},
+        {2, R"(.\..)", R"(..\)"},
+        {2, "a/./b/../c", R"(a\c)"},
+        {2, R"(a\..)", ""},
+        {2, "/a/b/..", R"(\a\)"},
+        {2, R"(\..)", "\\"},
+        {2, R"(C:\..)", R"(C:\)"},
+        {2, R"(C:\a\..\..\b)", R"(C:\b)"},
+        {2, "C:/x/./y/", R"(C:\x\y\)"},
+        {2, "C:", "C:"},
+        {2, "C:..", R"(C:..\)"},
+        {2, R"(C:a\..)", "C:"},
+        {2, R"(C:a\..\..\b)", R"(C:..\b)"},
+        // A colon is a drive colon only at position 1 of the text split, so
+        // a second pass can still change a result.
+        {2, R"(.\C:.)", "C:."},
+        {2, "C:.", "C:"},
+        {2, "//a", R"(\a)"},
+        {2, R"(\\srv\sh\..\x)", R"(\\srv\x)"},
+        {2, R"(\\srv\..\..\x)", R"(\x)"},
+        {2, R"(\\?\C:\a\..\b)", R"(C:\b)"},
+        // The long-path UNC form gives the UNC path it names.
+        {2, R"(\\?\UNC\srv\sh)", R"(\\srv\sh)"},
+        {2, R"(\\?\unc\srv\sh\.\d\..\f)", R"(\\srv\sh\f)"},
+        {2, R"(\:x)", R"(:\x)"},
+        {2, R"(\:\a)", R"(:\\a)"},
+        {3, "a/./b/../c", R"(a\c)"},
+        {0, "/a/./b/../c", "/a/c"},
+        {0, R"(a\b)", "a/b"},
+        {0, "/..", "/"},
+        {0, "..", "../"},
+        {1, R"(\\srv\sh\..)", "/srv/"},
     };
-    for (const NormalizeRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path) + (row.fold ? ", fold" : ""));
-        EXPECT_EQ(KoPathUtils::Normalize(ustring(row.path), row.style, row.fold),
-                  ustring(row.expected));
-    }
+    ExpectRows(rows, [](PathStyle style, const ustring& path) {
+        return KoPathUtils::Normalize(path, style, false);
+    });
 }
 
-// The long-path UNC form normalises to the UNC path it names.
-TEST(PathComponents, NormalizeKeepsLongFormUncPathsUnc) {
-    EXPECT_EQ(KoPathUtils::Normalize(ustring(R"(\\?\UNC\srv\sh)"), 2, false),
-              ustring(R"(\\srv\sh)"));
-    EXPECT_EQ(KoPathUtils::Normalize(ustring(R"(\\?\unc\srv\sh\.\d\..\f)"), 2, false),
-              ustring(R"(\\srv\sh\f)"));
-    EXPECT_EQ(KoPathUtils::Normalize(ustring(R"(\\?\UNC\Srv\Sh)"), 2, true),
-              ustring(R"(\\srv\sh)"));
+TEST(PathComponents, NormalizeFoldingCase) {
+    const std::vector<TextRow> rows = {
+        {2, R"(C:\ABC\..\Def)", R"(c:\def)"},
+        {2, "ÉA/B", R"(Éa\b)"},
+        {2, R"(\\?\UNC\Srv\Sh)", R"(\\srv\sh)"},
+        {0, "A/B", "a/b"},
+        {3, "A/B", R"(a\b)"},
+        {1, "A/B", "A/B"},
+    };
+    ExpectRows(rows, [](PathStyle style, const ustring& path) {
+        return KoPathUtils::Normalize(path, style, true);
+    });
 }
 
 // Paths with more names than fit the short-path storage.
@@ -246,6 +234,14 @@ TEST(PathComponents, Combine) {
         {2, R"(C:\b)", "é:x", R"(C:\b\é:x)"},
         {2, R"(C:\a)", ":x", R"(C:\a\:x)"},
         {2, R"(\\?\C:\base)", "x", R"(C:\base\x)"},
+        // A long-form base has its drive after the prefix, so a drive-relative
+        // path on that drive joins it.
+        {2, R"(\\?\C:\base)", "C:x", R"(C:\base\x)"},
+        {2, R"(\\?\c:\base)", R"(C:x\..\y)", R"(c:\base\y)"},
+        // A long-form UNC base stays UNC.
+        {2, R"(\\?\UNC\s\h)", "x", R"(\\s\h\x)"},
+        {2, R"(\\?\UNC\s\h)", R"(..\y)", R"(\\s\y)"},
+        {2, R"(\\?\UNC\s\h)", "", R"(\\s\h)"},
         {2, "..", "..", R"(..\..\)"},
         {3, R"(C:\base)", "x/y", R"(C:\base\x\y)"},
         {0, "/base", "x", "/base/x"},
@@ -262,26 +258,6 @@ TEST(PathComponents, Combine) {
         EXPECT_EQ(KoPathUtils::Combine(ustring(row.base), ustring(row.relative), row.style),
                   ustring(row.expected));
     }
-}
-
-// A base in long-path form has the drive after its prefix, so a drive-relative
-// path on that drive joins it, and one on another drive does not.
-TEST(PathComponents, CombineLongFormBaseWithDriveRelativePath) {
-    EXPECT_EQ(KoPathUtils::Combine(ustring(R"(\\?\C:\base)"), ustring("C:x"), 2),
-              ustring(R"(C:\base\x)"));
-    EXPECT_EQ(KoPathUtils::Combine(ustring(R"(\\?\c:\base)"), ustring(R"(C:x\..\y)"), 2),
-              ustring(R"(c:\base\y)"));
-    EXPECT_THROW(KoPathUtils::Combine(ustring(R"(\\?\D:\base)"), ustring("C:x"), 2),
-                 KoPathUtils::Exception);
-}
-
-TEST(PathComponents, CombineLongFormUncBase) {
-    EXPECT_EQ(KoPathUtils::Combine(ustring(R"(\\?\UNC\s\h)"), ustring("x"), 2),
-              ustring(R"(\\s\h\x)"));
-    EXPECT_EQ(KoPathUtils::Combine(ustring(R"(\\?\UNC\s\h)"), ustring(R"(..\y)"), 2),
-              ustring(R"(\\s\y)"));
-    EXPECT_EQ(KoPathUtils::Combine(ustring(R"(\\?\UNC\s\h)"), ustring(""), 2),
-              ustring(R"(\\s\h)"));
 }
 
 struct CombineErrorRow {
@@ -302,6 +278,7 @@ TEST(PathComponents, CombineErrors) {
         {2, "", "C:x", kDrives},
         {2, R"(\\srv\sh)", "C:x", kDrives},
         {2, R"(\\?\UNC\srv\sh)", "C:x", kDrives},
+        {2, R"(\\?\D:\base)", "C:x", kDrives},
         {3, R"(C:\base)", "D:x", kDrives},
         {2, R"(C:\base)", R"(\x)", kAbsolute},
         {2, R"(C:\base)", "/x", kAbsolute},
@@ -321,23 +298,14 @@ TEST(PathComponents, CombineErrors) {
         try {
             KoPathUtils::Combine(ustring(row.base), ustring(row.relative), row.style);
             ADD_FAILURE() << "no error raised";
-        } catch (const KoPathUtils::Exception& e) {
+        } catch (const KoException& e) {
+            // Caught as the common base, the error is still the path library's.
+            EXPECT_NE(dynamic_cast<const KoPathUtils::Exception*>(&e), nullptr);
             EXPECT_STREQ(e.what(), row.detail);
             EXPECT_STREQ(e.Module(), "KoPathUtils");
             EXPECT_STREQ(e.Message(), "");
             EXPECT_EQ(e.Code(), 0);
         }
-    }
-}
-
-// Caught as the common error base, the error still answers for its library.
-TEST(PathComponents, CombineErrorThroughBaseClass) {
-    try {
-        KoPathUtils::Combine(ustring(R"(C:\base)"), ustring("D:x"), 2);
-        FAIL() << "no error raised";
-    } catch (const KoException& e) {
-        EXPECT_STREQ(e.what(), kDrives);
-        EXPECT_STREQ(e.Module(), "KoPathUtils");
     }
 }
 

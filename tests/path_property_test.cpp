@@ -1,6 +1,6 @@
 // Properties over generated paths: splitting loses nothing, combination
-// raises only its own two errors, and dot resolution matches a plain
-// list-based model of the rule.
+// follows its steps and raises only its own two errors, and dot resolution
+// matches a plain list-based model of the rule.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
+#include "pathutils/path_style.h"
 #include "tests/path_test_util.h"
 #include "ustring/ustring.h"
 
 namespace {
 
-using KoPathUtils::PathComponent;
 using KoPathUtils::PathStyle;
+using KoPathUtils::detail::DecodeStyle;
 
 constexpr PathStyle kStyles[] = {0, 1, 2, 3};
 constexpr uint32_t kBackslash = 0x5C;
@@ -36,7 +37,9 @@ std::vector<ustring> GeneratePaths(size_t count) {
         std::vector<uint32_t> points;
         const uint32_t prefix = engine() % 16;
         if (prefix == 0) points = {kBackslash, kBackslash, 0x3F, kBackslash};
-        if (prefix == 1) points = {kBackslash, kBackslash, 0x3F, kBackslash, 0x55, 0x4E, 0x43, kBackslash};
+        if (prefix == 1) {
+            points = {kBackslash, kBackslash, 0x3F, kBackslash, 0x55, 0x4E, 0x43, kBackslash};
+        }
         const uint32_t length = engine() % 13;
         for (uint32_t j = 0; j < length; ++j) {
             points.push_back(kAlphabet[engine() % (sizeof kAlphabet / sizeof kAlphabet[0])]);
@@ -51,40 +54,12 @@ const std::vector<ustring>& Paths() {
     return paths;
 }
 
-// Dot resolution written plainly over the public component list.
-ustring ResolveDotsModel(PathStyle style, const ustring& path) {
-    const bool windows = (style & 2) != 0;
-    const ustring dot("."), dot_dot("..");
-    std::vector<PathComponent> kept;
-    for (const PathComponent& c : KoPathUtils::Split(style, path)) {
-        if (c.text == dot) continue;
-        if (c.text != dot_dot) {
-            kept.push_back(c);
-            continue;
-        }
-        const bool drive_first =
-            windows && kept.size() == 1 && KoPathUtils::HasDriveLetter(style, kept[0].text);
-        if (kept.empty() || kept.back().text == dot_dot ||
-            (drive_first && !kept[0].followed_by_separator)) {
-            kept.push_back(PathComponent(dot_dot, true));
-        } else if ((kept.size() == 1 && kept[0].text.empty()) ||
-                   (drive_first && kept[0].followed_by_separator)) {
-            // the root absorbs it
-        } else {
-            kept.pop_back();
-        }
-    }
-    return Join(kept, style);
-}
-
 TEST(PathProperties, JoiningSplitGivesThePathBack) {
     for (PathStyle style : kStyles) {
-        const uint32_t sep = (style & 2) ? kBackslash : kSlash;
         for (const ustring& path : Paths()) {
             SCOPED_TRACE(Where(style, Utf8(path)));
             const ustring joined = Join(KoPathUtils::Split(style, path), style);
-            const uint32_t* p = path.data();
-            if ((style & 2) && path.length() >= 2 && p[0] == sep && p[1] == kColon) {
+            if (StartsWithSeparatorAndColon(style, path)) {
                 // The colon joins the root: the first two characters swap.
                 std::vector<uint32_t> swapped = CodePoints(path);
                 std::swap(swapped[0], swapped[1]);
@@ -96,32 +71,42 @@ TEST(PathProperties, JoiningSplitGivesThePathBack) {
     }
 }
 
-TEST(PathProperties, CombineRaisesOnlyItsTwoErrors) {
-    const std::string absolute = "Cannot combine 'Path' + 'Absolute Path'";
-    const std::string drives = "Cannot combine paths on different drives";
+// Combine gives what its steps give when written out with the public
+// functions: the same text, or the same one of its two errors, and nothing
+// else.
+TEST(PathProperties, CombineFollowsItsSteps) {
     const std::vector<ustring>& paths = Paths();
-    int errors = 0;
+    int absolute_errors = 0;
+    int drive_errors = 0;
     for (PathStyle style : kStyles) {
         for (size_t i = 0; i < paths.size(); ++i) {
             const ustring& base = paths[i];
             const ustring& relative = paths[(i * 7 + 3) % paths.size()];
             SCOPED_TRACE(Where(style, Utf8(base)) + " + '" + Utf8(relative) + "'");
+            const char* expected_error = nullptr;
+            const ustring expected = CombineModel(base, relative, style, &expected_error);
+            if (expected_error == kAbsolutePathError) ++absolute_errors;
+            if (expected_error == kDifferentDrivesError) ++drive_errors;
             try {
                 const ustring combined = KoPathUtils::Combine(base, relative, style);
+                EXPECT_EQ(expected_error, nullptr);
+                EXPECT_EQ(combined, expected);
                 // The result uses the style's separator only.
-                const uint32_t other = (style & 2) ? kSlash : kBackslash;
+                const uint32_t other = DecodeStyle(style).windows ? kSlash : kBackslash;
                 for (uint32_t k = 0; k < combined.length(); ++k) {
                     ASSERT_NE(combined.data()[k], other);
                 }
             } catch (const KoPathUtils::Exception& e) {
-                ++errors;
-                EXPECT_TRUE(e.what() == absolute || e.what() == drives) << e.what();
+                ASSERT_NE(expected_error, nullptr) << e.what();
+                EXPECT_STREQ(e.what(), expected_error);
             } catch (...) {
                 ADD_FAILURE() << "unexpected error type";
             }
         }
     }
-    EXPECT_GT(errors, 0);  // the generated pairs do reach both checks
+    // The generated pairs do reach both checks.
+    EXPECT_GT(absolute_errors, 0);
+    EXPECT_GT(drive_errors, 0);
 }
 
 TEST(PathProperties, DotResolutionMatchesTheListModel) {

@@ -12,18 +12,6 @@ namespace {
 
 using KoPathUtils::PathStyle;
 
-struct BoolRow {
-    PathStyle style;
-    const char* path;
-    bool expected;
-};
-
-struct TextRow {
-    PathStyle style;
-    const char* path;
-    const char* expected;
-};
-
 TEST(PathSyntax, HasDriveLetter) {
     const std::vector<BoolRow> rows = {
         {2, "C:", true},
@@ -46,10 +34,7 @@ TEST(PathSyntax, HasDriveLetter) {
         {3, "C:\\x", true},
         {3, R"(\\?\C:)", true},
     };
-    for (const BoolRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::HasDriveLetter(row.style, ustring(row.path)), row.expected);
-    }
+    ExpectRows(rows, KoPathUtils::HasDriveLetter);
 }
 
 // The drive letter test passes exactly the 52 ASCII letters, also for code
@@ -95,10 +80,7 @@ TEST(PathSyntax, IsAbsolute) {
         {1, "/x", true},
         {1, "", false},
     };
-    for (const BoolRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::IsAbsolute(row.style, ustring(row.path)), row.expected);
-    }
+    ExpectRows(rows, KoPathUtils::IsAbsolute);
 }
 
 TEST(PathSyntax, GetDrive) {
@@ -117,10 +99,7 @@ TEST(PathSyntax, GetDrive) {
         {2, R"(\\?\d:)", "d"},
         {0, R"(\\?\D:\x)", ""},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::GetDrive(row.style, ustring(row.path)), ustring(row.expected));
-    }
+    ExpectRows(rows, KoPathUtils::GetDrive);
 }
 
 TEST(PathSyntax, NormalizeSeparators) {
@@ -161,11 +140,7 @@ TEST(PathSyntax, NormalizeSeparators) {
         {0, R"(a\.)", "a/./"},
         {1, R"(a\b)", "a/b"},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::NormalizeSeparators(row.style, ustring(row.path)),
-                  ustring(row.expected));
-    }
+    ExpectRows(rows, KoPathUtils::NormalizeSeparators);
 }
 
 // The long-path UNC form '\\?\UNC\server\share' stays a UNC path; without the
@@ -188,21 +163,21 @@ TEST(PathSyntax, NormalizeSeparatorsKeepsLongFormUncPathsUnc) {
         {0, R"(\\?\UNC\srv\sh)", "/?/UNC/srv/sh"},
         {1, R"(\\?\UNC\srv\sh)", "/?/UNC/srv/sh"},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(Where(row.style, row.path));
-        EXPECT_EQ(KoPathUtils::NormalizeSeparators(row.style, ustring(row.path)),
-                  ustring(row.expected));
-    }
+    ExpectRows(rows, KoPathUtils::NormalizeSeparators);
 }
 
 TEST(PathSyntax, FoldCase) {
-    const ustring mixed("AbC:\\Éx@[`{Z");
-    EXPECT_EQ(KoPathUtils::FoldCase(0, mixed), ustring("abc:\\Éx@[`{z"));
-    EXPECT_EQ(KoPathUtils::FoldCase(2, mixed), ustring("abc:\\Éx@[`{z"));
-    EXPECT_EQ(KoPathUtils::FoldCase(3, mixed), ustring("abc:\\Éx@[`{z"));
-    EXPECT_EQ(KoPathUtils::FoldCase(-1, mixed), ustring("abc:\\Éx@[`{z"));
-    EXPECT_EQ(KoPathUtils::FoldCase(1, mixed), mixed);
-    EXPECT_EQ(KoPathUtils::FoldCase(2, ustring("")), ustring(""));
+    // '@', '[', '`' and '{' stand next to the letter ranges; only style 1
+    // keeps case.
+    const std::vector<TextRow> rows = {
+        {0, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {2, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {3, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {-1, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {1, "AbC:\\Éx@[`{Z", "AbC:\\Éx@[`{Z"},
+        {2, "", ""},
+    };
+    ExpectRows(rows, KoPathUtils::FoldCase);
     // Only A to Z move, also when a larger code point ends in their bits.
     EXPECT_EQ(CodePoints(KoPathUtils::FoldCase(2, FromCodePoints({0x10041, 0x141, 0x41}))),
               (std::vector<uint32_t>{0x10041, 0x141, 0x61}));
@@ -219,12 +194,11 @@ TEST(PathSyntax, StripTrailingSeparators) {
         {0, "a", "a"},
         {0, R"(\a)", R"(\a)"},
     };
-    for (const TextRow& row : rows) {
-        SCOPED_TRACE(row.path);
-        ustring path(row.path);
+    // No style is taken; the rows' style 0 is only there to fill the row.
+    ExpectRows(rows, [](KoPathUtils::PathStyle, ustring path) {
         KoPathUtils::StripTrailingSeparators(path);
-        EXPECT_EQ(path, ustring(row.expected));
-    }
+        return path;
+    });
 }
 
 }  // namespace

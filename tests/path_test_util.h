@@ -1,15 +1,19 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
+#include "tests/path_reference.h"
 #include "tests/ustring_test_util.h"
 #include "ustring/ustring.h"
 
-// A path text as UTF-8 for scoped traces.
+// A path text for scoped traces: UTF-8 up to U+07FF, larger code points
+// as \u{...}.
 inline std::string Utf8(const ustring& s) {
     std::string out;
     for (uint32_t i = 0; i < s.length(); ++i) {
@@ -33,15 +37,25 @@ inline std::string Where(KoPathUtils::PathStyle style, const std::string& path) 
     return "style " + std::to_string(style) + ", '" + path + "'";
 }
 
-// The text of a component list joined with the style's separator, as the
-// component list describes it.
-inline ustring Join(const std::vector<KoPathUtils::PathComponent>& components,
-                    KoPathUtils::PathStyle style) {
-    const uint32_t sep = (style & 2) ? 0x5C : 0x2F;
-    ustring joined("");
-    for (const KoPathUtils::PathComponent& c : components) {
-        joined.append(c.text);
-        if (c.followed_by_separator) joined.push_back(sep);
+// One case of a path operation that takes a style and a path: the expected
+// result is a text (const char*) or a boolean.
+template <typename Expected>
+struct PathRow {
+    KoPathUtils::PathStyle style;
+    const char* path;
+    Expected expected;
+};
+using TextRow = PathRow<const char*>;
+using BoolRow = PathRow<bool>;
+
+inline ustring ExpectedValue(const char* text) { return ustring(text); }
+inline bool ExpectedValue(bool value) { return value; }
+
+// Checks operation(style, path) against each row's expected result.
+template <typename Expected, typename Operation>
+void ExpectRows(const std::vector<PathRow<Expected>>& rows, Operation operation) {
+    for (const PathRow<Expected>& row : rows) {
+        SCOPED_TRACE(Where(row.style, row.path));
+        EXPECT_EQ(operation(row.style, ustring(row.path)), ExpectedValue(row.expected));
     }
-    return joined;
 }
