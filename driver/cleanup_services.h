@@ -38,8 +38,9 @@ public:
 
     // Deletes `key` (components separated by single backslashes) under the
     // classes root, together with its values, but only when it has no
-    // subkeys and no component of it is a link to another key. Answers
-    // whether the key was deleted.
+    // subkeys and no component of it is a link to another key. The classes
+    // root shows the user's classes over the machine's; the key goes from
+    // where it is seen. Answers whether the key was deleted.
     virtual bool DeleteClassesRootKey(const char16_t* key) = 0;
 };
 

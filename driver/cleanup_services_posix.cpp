@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,7 +117,13 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
 
     std::vector<std::string> values;
     bool only_values = true;
-    while (const dirent* entry = readdir(listing)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(listing);
+        if (entry == nullptr) {
+            only_values = errno == 0;  // a failed listing is not a complete one
+            break;
+        }
         const std::string entry_name = entry->d_name;
         if (entry_name == "." || entry_name == "..") continue;
         struct stat status;

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are handed to the system as wchar_t");
 static_assert(kFolderTextUnits >= MAX_PATH, "the folder lookup writes up to MAX_PATH units");
 static_assert((CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE) == 0x801C, "local application data, created when missing");
+
+// Deletes the key that the handle holds; a registry link held open as
+// itself is deleted itself, never its target.
+extern "C" NTSYSAPI NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 namespace {
 
@@ -47,6 +52,31 @@ bool HasSubkeys(HKEY key) {
            subkeys != 0;
 }
 
+// How a walk down one classes tree ended.
+enum class KeyWalk { kDeleted, kAbsent, kRefused };
+
+// Walks `names` below `root` one name at a time, each opened relative to
+// the key before it with REG_OPTION_OPEN_LINK, so that a registry link is
+// opened itself rather than followed, and deletes the last key through its
+// own handle. A link anywhere, a subkey or a failed check refuses. The
+// last key is deleted by the handle that was checked, so no name is looked
+// up again in between; should it be a link after all, only the link goes.
+KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
+    UniqueKey current;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        HKEY next = nullptr;
+        const LONG opened = RegOpenKeyExW(i == 0 ? root : current.get(), Wide(names[i].c_str()),
+                                          REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | (last ? DELETE : 0), &next);
+        if (opened == ERROR_FILE_NOT_FOUND) return KeyWalk::kAbsent;
+        if (opened != ERROR_SUCCESS) return KeyWalk::kRefused;
+        current.reset(next);
+        if (MayBeRegistryLink(current.get())) return KeyWalk::kRefused;
+    }
+    if (HasSubkeys(current.get())) return KeyWalk::kRefused;
+    return NT_SUCCESS(NtDeleteKey(current.get())) ? KeyWalk::kDeleted : KeyWalk::kRefused;
+}
+
 class Win32CleanupServices final : public CleanupServices {
 public:
     bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) override {
@@ -78,27 +108,23 @@ public:
     }
 
     bool DeleteClassesRootKey(const char16_t* key) override {
-        // Each name is opened on its own, relative to the key before it, and
-        // a registry link is opened itself rather than followed; a link
-        // anywhere stops the deletion. The last key is deleted through its
-        // own handle, so the name cannot be swapped in between.
+        // The classes root shows the user's classes over the machine's: a
+        // key is deleted from the user's classes when it is there, else
+        // from the machine's. The two trees are walked here rather than
+        // through the merged view, whose handles stand for either tree.
+        // The roots of the trees are trusted; below them the user may have
+        // planted links.
         const std::vector<std::u16string> names = SplitKeyPath(key);
         if (names.empty()) return false;
-        UniqueKey current;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const bool last = i + 1 == names.size();
-            const REGSAM access = KEY_QUERY_VALUE | (last ? DELETE : 0);
-            HKEY next = nullptr;
-            const HKEY parent = i == 0 ? HKEY_CLASSES_ROOT : current.get();
-            if (RegOpenKeyExW(parent, Wide(names[i].c_str()), REG_OPTION_OPEN_LINK, access, &next) != ERROR_SUCCESS) {
-                return false;
-            }
-            current.reset(next);
-            if (MayBeRegistryLink(current.get())) return false;
+        for (const HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            UniqueKey classes;
+            HKEY opened = nullptr;
+            if (RegOpenKeyExW(hive, L"Software\\Classes", 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) continue;
+            classes.reset(opened);
+            const KeyWalk walk = DeleteBelow(classes.get(), names);
+            if (walk != KeyWalk::kAbsent) return walk == KeyWalk::kDeleted;
         }
-        // RegDeleteKeyW refuses a key that has subkeys; asking first keeps
-        // the rule visible here. An empty name deletes the key held open.
-        return !HasSubkeys(current.get()) && RegDeleteKeyW(current.get(), L"") == ERROR_SUCCESS;
+        return false;
     }
 };
 

@@ -150,13 +150,17 @@ void ChangeAttribute(const HeldObject& object, int32_t attribute) {
 }
 
 // The access entries as permission bits: the owner's from the user entry,
-// the group's and others' from the everyone entry. Special bits stay.
+// the group's and others' from the everyone entry. The sticky bit stays;
+// the set-id bits stay too, unless others may now write: a program that
+// anyone can change must not run with its owner's or group's rights (the
+// kernel clears them on such a write for the same reason).
 bool ChangeAccess(const HeldObject& object, const AccessPlan& plan) {
     mode_t current;
     if (!object.ReadMode(current)) return false;
     const mode_t everyone = ClassBits(plan.everyone_mask);
     const mode_t permissions = (ClassBits(plan.user_mask) << 6) | (everyone << 3) | everyone;
-    return object.ChangeMode((current & 07000) | permissions);
+    const mode_t kept = (permissions & (S_IWGRP | S_IWOTH)) ? (current & S_ISVTX) : (current & 07000);
+    return object.ChangeMode(kept | permissions);
 }
 
 }  // namespace

@@ -188,21 +188,29 @@ TEST_F(FileOpsTest, AFifoIsNeitherOpenedUpNorOpened) {
 TEST_F(FileOpsTest, PosixGrantSetsPermissionBitsFromTheEntries) {
     const fs::path file = MakeFile(root_ / "file.txt", "x");
     struct Case {
+        fs::perms start;
         int32_t mode;
         bool grant;
         fs::perms expected;
     };
     const Case cases[] = {
-        {0777, false, fs::perms::all},
-        {0, false, fs::perms::none},
-        {0644, false, fs::perms(0744)},  // read with write is GENERIC_ALL: rwx
-        {0070, false, fs::perms(0277)},  // the group joins everyone; the write bit clears read-only
-        {0070, true, fs::perms(0200)},   // the group is ignored; the write bit clears read-only
-        {0555, false, fs::perms(0555)},
+        {fs::perms(0600), 0777, false, fs::perms::all},
+        {fs::perms(0600), 0, false, fs::perms::none},
+        {fs::perms(0600), 0644, false, fs::perms(0744)},  // read with write is GENERIC_ALL: rwx
+        {fs::perms(0600), 0070, false, fs::perms(0277)},  // the group joins everyone; the write bit clears read-only
+        {fs::perms(0600), 0070, true, fs::perms(0200)},   // the group is ignored; the write bit clears read-only
+        {fs::perms(0600), 0555, false, fs::perms(0555)},
+        // Set-id bits stay while no one else may write; the sticky bit always.
+        {fs::perms(06755), 0644, false, fs::perms(06744)},
+        {fs::perms(06755), 0555, false, fs::perms(06555)},
+        {fs::perms(07755), 0777, false, fs::perms(01777)},
+        {fs::perms(06700), 0070, false, fs::perms(0277)},
     };
     for (const auto& c : cases) {
+        fs::permissions(file, c.start);
         EXPECT_TRUE(SetPermissions(Text(file), c.mode, c.grant)) << std::oct << c.mode;
-        EXPECT_EQ(fs::status(file).permissions(), c.expected) << std::oct << c.mode << " grant " << c.grant;
+        EXPECT_EQ(fs::status(file).permissions(), c.expected)
+            << std::oct << "from " << int(c.start) << ", mode " << c.mode << " grant " << c.grant;
     }
 }
 #endif

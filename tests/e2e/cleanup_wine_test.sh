@@ -4,11 +4,12 @@
 # made in %LOCALAPPDATA%\com.quillmoor.tarn (read-only, missing, an empty or
 # a full folder), the tool run with or without arguments, the keys checked
 # with `wine reg query` and the order of the removals read from Wine's own
-# trace of its file and registry calls. Then two traps: a Unix link planted
-# at com.quillmoor.tarn, which Wine shows as an ordinary folder, leading to
-# another folder of drive C; and a registry link planted at the first key
-# (made by MAKE_LINK.exe), leading to another key. What they lead to must
-# stay as it was. Every run must exit with 0 and print nothing. The prefixes are 64-bit for an x86-64 tool (or as
+# trace of its file and registry calls; keys in the user's classes go before
+# the machine's. Then traps: a Unix link planted at com.quillmoor.tarn,
+# which Wine shows as an ordinary folder, leading to another folder of
+# drive C; and registry links (made by MAKE_LINK.exe) planted at a key and
+# above one, with and without a target. What they lead to must stay as it
+# was. Every run must exit with 0 and print nothing. The prefixes are 64-bit for an x86-64 tool (or as
 # TARN_WINEARCH says). Exits with 77 (a skip) when the tool is 32-bit and
 # this machine cannot run 32-bit programs.
 #
@@ -209,23 +210,73 @@ linked_settings_folder() {
   expect_keys 0 1 2
 }
 
-registry_link() {
-  local target='Software\Victim\Target'
-  reg_add "$target" Kept 1
+# make_keys_but_first: the second and third keys as make_keys makes them,
+# and only the parent and sibling of the first.
+make_keys_but_first() {
+  local key
   reg_add "${keys[0]%\\*}" Installed 1
   reg_add "${keys[0]%\\*}\\Other" Kept 1
-  local key
   for key in "${keys[1]}" "${keys[2]}"; do
     reg_add "$key" Volume 7
     reg_add "${key%\\*}\\Other" Kept 1
     reg_add "${key%\\*}" Installed 1
   done
-  tarn_wine "$make_link" "${keys[0]}" "\\Registry\\Machine\\Software\\Classes\\$target" || fail "no registry link made"
+}
+
+plant_registry_link() {
+  tarn_wine "$make_link" "$@" || fail "no registry link made at $1"
   wineserver -w
+}
+
+target_stays() {
+  tarn_wine reg query "HKCR\\$1" /v Kept >/dev/null 2>&1 || fail "the key the link leads to went: $1"
+}
+
+registry_links() {
+  local target='Software\Victim\Target' native='\Registry\Machine\Software\Classes'
+  reg_add "$target" Kept 1
+  make_keys_but_first
+  plant_registry_link "${keys[0]}" "$native\\$target"
   tarn_wine reg query "HKCR\\${keys[0]}" /v Kept >/dev/null 2>&1 || fail "the planted link does not lead to its target"
   run_tool
-  tarn_wine reg query "HKCR\\$target" /v Kept >/dev/null 2>&1 || fail "the key the link leads to went"
+  target_stays "$target"
   expect_keys 1 2  # the first is still there: the link, leading to its target
+
+  # A link that says nowhere to lead is still a link: at most it goes itself.
+  make_keys
+  reg_add 'Software\Victim2\Target' Kept 1
+  tarn_wine reg delete "HKCR\\${keys[1]}" /f >/dev/null 2>&1
+  plant_registry_link "${keys[1]}"
+  run_tool
+  target_stays 'Software\Victim2\Target'
+  ! reg_exists "${keys[2]}" || fail "still there: ${keys[2]}"
+
+  # A link above the key: Software\Orvik leads to a tree that holds
+  # 1.0\Preferences.
+  reg_add 'Software\Victim3\1.0\Preferences' Kept 1
+  tarn_wine reg delete 'HKCR\Software\Orvik' /f >/dev/null 2>&1
+  plant_registry_link 'Software\Orvik' "$native\\Software\\Victim3"
+  tarn_wine reg query "HKCR\\${keys[1]}" /v Kept >/dev/null 2>&1 || fail "the planted link does not lead to its target"
+  run_tool
+  target_stays 'Software\Victim3\1.0\Preferences'
+}
+
+# The user's classes stand over the machine's: the key goes from the user's
+# classes when it is there, and the machine's then stays.
+user_classes() {
+  make_keys
+  local i
+  for i in 0 1 2; do
+    tarn_wine reg add "HKCU\\Software\\Classes\\${keys[$i]}" /v User /t REG_SZ /d 1 /f >/dev/null 2>&1 ||
+      fail "reg add HKCU classes ${keys[$i]} failed"
+  done
+  run_tool
+  for i in 0 1 2; do
+    ! tarn_wine reg query "HKCU\\Software\\Classes\\${keys[$i]}" >/dev/null 2>&1 || fail "the user's ${keys[$i]} stayed"
+  done
+  expect_keys
+  run_tool
+  expect_keys 0 1 2
 }
 
 in_fresh_prefix "three keys" three_keys
@@ -234,7 +285,8 @@ in_fresh_prefix "command-line arguments change nothing" arguments
 in_fresh_prefix "a key with a subkey stays" subkey
 in_fresh_prefix "missing keys" missing_keys
 in_fresh_prefix "com.quillmoor.tarn is a Unix link to another folder of drive C" linked_settings_folder
-in_fresh_prefix "the first key is a registry link to another key" registry_link
+in_fresh_prefix "registry links at and above the keys" registry_links
+in_fresh_prefix "the user's classes before the machine's" user_classes
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
