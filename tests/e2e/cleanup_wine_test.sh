@@ -68,13 +68,21 @@ expect_keys() {
   done
 }
 
-# run_tool ARGS...: runs the tool in the current prefix; checks status and output.
+# run_tool ARGS...: runs the tool in the current prefix; checks status and
+# output. Wine's own service processes, started beside the first program of
+# a prefix, share its standard error and have been seen to crash there now
+# and then while the tool itself ended with 0; their one-line report is
+# shown but not held against the tool, whose crash its exit status shows.
 run_tool() {
-  local out err status
+  local out err status wine_crash='^wine: Unhandled .* starting debugger\.\.\.$'
   out=$(mktemp) err=$(mktemp)
   tarn_wine "$tool" "$@" >"$out" 2>"$err"
   status=$?
   wineserver -w
+  if [ "$status" -eq 0 ] && grep -q -E "$wine_crash" "$err"; then
+    echo "NOTE [$scenario]: a Wine process beside the tool crashed: $(grep -E "$wine_crash" "$err")" >&2
+    sed -i -E "/$wine_crash/d" "$err"
+  fi
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ ! -s "$out" ] || fail "wrote to stdout: $(head -c 200 "$out")"
   [ ! -s "$err" ] || fail "wrote to stderr: $(head -c 200 "$err")"
