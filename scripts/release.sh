@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the shipped executable (32-bit Windows, Release, stripped) from a
+# Installs what is missing, then builds the shipped executable (32-bit Windows, Release, stripped) from a
 # clean build folder and writes it to dist/ with a SHA256SUMS file.
 #
 #   bash scripts/release.sh
@@ -36,6 +36,7 @@ if { [ -n "${TARN_SIGN_CERT:-}" ] && [ -z "${TARN_SIGN_KEY:-}" ]; } ||
   exit 1
 fi
 
+bash scripts/setup.sh release
 rm -rf build/release dist
 cmake --preset release >/dev/null
 cmake --build --preset release
