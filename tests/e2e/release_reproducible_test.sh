@@ -42,5 +42,11 @@ if [ "$sums_first" != "$sums_second" ]; then
   cmp -l "$first/dist/tarn-cleanup.exe" "$second/dist/tarn-cleanup.exe" | head -n 20 >&2 || true
   exit 1
 fi
+for tree in "$first" "$second"; do
+  if grep -q -a -F -e "$tree" -e "$work" "$tree/dist/tarn-cleanup.exe"; then
+    echo "FAIL: $tree/dist/tarn-cleanup.exe holds its build folder's path" >&2
+    exit 1
+  fi
+done
 (cd "$first/dist" && sha256sum --check --quiet SHA256SUMS) || { echo "FAIL: SHA256SUMS does not match" >&2; exit 1; }
 echo "the two release builds are identical"
