@@ -163,6 +163,9 @@ main_suite_source() {
 # suite. Returns 1 when no source for the main suite is found.
 add_backports() {
   local codename=$1 uri keyring list=/etc/apt/sources.list.d/$1-backports.sources text
+  if [ ! -f "$list" ] && main_suite_source "$codename-backports" >/dev/null; then
+    return 0  # the machine has it already
+  fi
   read -r uri keyring < <(main_suite_source "$codename") || return 1
   text="Types: deb
 URIs: $uri
@@ -193,8 +196,11 @@ ensure_qemu() {
     # start-up into tens of thousands of mmap calls): take backports.
     [ -n "$codename" ] || { echo "setup: no release codename in /etc/os-release" >&2; return 1; }
     add_backports "$codename" || { echo "setup: no apt source for $codename found to take backports from" >&2; return 1; }
-    candidate=$(apt-cache policy -t "$codename-backports" "$qemu_package" 2>/dev/null |
-                sed -n 's/^  Candidate: \([0-9]*:\)\{0,1\}\([0-9][0-9.]*\).*/\2/p' | head -n 1)
+    candidate=$(candidate_version -t "$codename-backports" "$qemu_package")
+    if [ -z "$candidate" ]; then
+      as_root apt-get update
+      candidate=$(candidate_version -t "$codename-backports" "$qemu_package")
+    fi
     if [ -z "$candidate" ] || ! version_at_least "$candidate" "$qemu_minimum"; then
       echo "setup: $codename-backports offers $qemu_package ${candidate:-not at all}; $qemu_minimum or later is needed" >&2
       return 1
