@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every preset and runs every test: the
-# native build, the sanitizer build, the 32-bit Windows build under Wine,
-# and the 64-bit Windows test build under wine64.
+# native build, the sanitizer build, the 32-bit Windows build under Wine
+# (with the release command's checks), and the 64-bit Windows test build
+# under wine64; then each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 start=$SECONDS
 
-bash scripts/setup.sh
+bash scripts/setup.sh test
 . scripts/wine-env.sh
 trap tarn_wine_prefix_remove EXIT
+
+x86_skipped=0
+say_x86_skipped() {
+  cat >&2 <<'NOTE'
+################################################################################
+# WARNING: this machine cannot run 32-bit x86 programs, natively or under
+# qemu-i386 (see the set-up output above), so NONE of the tests that run the
+# shipped 32-bit build under Wine ran: CTest reports them as skipped. Only
+# the 64-bit test build ran the Windows code.
+################################################################################
+NOTE
+}
 
 for preset in linux linux-asan windows-x86 windows-x64; do
   echo "==== $preset"
@@ -27,26 +40,15 @@ for preset in linux linux-asan windows-x86 windows-x64; do
     if [ "$wine_status" -eq 0 ]; then
       export TARN_WINEPREFIX=$WINEPREFIX
     elif [ "$wine_status" -eq 77 ]; then
-      echo "NOTE: the tests that run the 32-bit build under Wine are reported as skipped on this machine;" \
-           "the 64-bit test build runs them under wine64." >&2
+      x86_skipped=1
+      say_x86_skipped
     else
       exit 1
     fi
   fi
-  if [ "$preset" = windows-x64 ]; then
-    # This build exists so that the Windows code runs on every machine: a
-    # skipped test here is a failure.
-    ctest_log=$(mktemp)
-    ctest --preset "$preset" | tee "$ctest_log"
-    if grep -q '(Skipped)' "$ctest_log"; then
-      echo "FAIL: tests of the windows-x64 preset were skipped; they must run under wine64." >&2
-      rm -f -- "$ctest_log"
-      exit 1
-    fi
-    rm -f -- "$ctest_log"
-  else
-    ctest --preset "$preset"
-  fi
+  # Only the 32-bit build's tests declare the skip code; any other skip or
+  # status is a failure that CTest reports itself.
+  ctest --preset "$preset"
   tarn_wine_prefix_remove
 done
 
@@ -55,4 +57,5 @@ done
 echo "==== fuzz"
 bash scripts/fuzz.sh 10
 
+[ "$x86_skipped" -eq 0 ] || say_x86_skipped
 echo "==== all presets built and tested in $((SECONDS - start)) s"

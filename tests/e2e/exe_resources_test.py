@@ -2,9 +2,10 @@
 """Reads the built Windows tool back: PE32 console program for i386 that
 imports only system DLLs, with the application manifest (type 24, id 1,
 US English) holding exactly the expected values, and a US English version
-resource in the Unicode code page.
+resource in the Unicode code page whose numbers and texts give VERSION
+(the project version, four numbers).
 
-Usage: exe_resources_test.py TOOL.exe OBJDUMP WINDRES
+Usage: exe_resources_test.py TOOL.exe OBJDUMP WINDRES VERSION
 """
 import re
 import struct
@@ -105,6 +106,33 @@ def check_manifest(data):
           f"supportedOS {[s.attrib for s in systems]}")
 
 
+def string_value(data, key):
+    """The text of a String entry of a StringFileInfo table, or None."""
+    at = data.find(f"{key}\0".encode("utf-16-le"))
+    if at < 0:
+        return None
+    start = (at + 2 * (len(key) + 1) + 3) & ~3
+    end = start
+    while end + 1 < len(data) and data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[start:end].decode("utf-16-le")
+
+
+def check_version_numbers(data, version):
+    # VS_FIXEDFILEINFO: signature, structure version, then the file and the
+    # product version as two 32-bit halves each.
+    numbers = [int(part) for part in version.split(".")]
+    halves = struct.pack("<IIII", numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3],
+                         numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3])
+    at = data.find(struct.pack("<I", 0xFEEF04BD))
+    check(at >= 0, "no fixed file information")
+    if at >= 0:
+        check(data[at + 8:at + 24] == halves,
+              f"fixed file and product version {data[at + 8:at + 24].hex()}, expected {version}")
+    for key in ("FileVersion", "ProductVersion"):
+        check(string_value(data, key) == version, f"{key} {string_value(data, key)!r}, expected {version!r}")
+
+
 def check_version(data):
     # VS_VERSIONINFO: a StringFileInfo table for US English in code page
     # 1200, and the Translation pair (0x0409, 1200).
@@ -122,7 +150,7 @@ def check_version(data):
 
 
 def main():
-    exe, objdump, windres = sys.argv[1:4]
+    exe, objdump, windres, version = sys.argv[1:5]
     headers = subprocess.run([objdump, "-p", exe], check=True, capture_output=True, text=True).stdout
     check_headers(headers)
     tree = read_resource_tree(headers)
@@ -139,6 +167,7 @@ def main():
         check_manifest(data[(RT_MANIFEST, 1)])
     if (RT_VERSION, 1) in data:
         check_version(data[(RT_VERSION, 1)])
+        check_version_numbers(data[(RT_VERSION, 1)], version)
 
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
