@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -108,7 +110,18 @@ public:
     ustring& assign(const ustring& other);
     ustring& truncate(uint32_t count);
 
+    // Building a string of known size.
+    static ustring with_room(uint64_t count);
+    class Writer;
+
+    static uint32_t encode_utf8(uint32_t code_point, char* out);
+
 private:
+    struct Capacity {
+        uint32_t slots;
+    };
+    explicit ustring(Capacity capacity);  // the empty string with this capacity
+
     void release_caches();
     void replace_buffer(uint32_t new_capacity);
     uint32_t resolve_index(int32_t index) const;
@@ -119,4 +132,30 @@ private:
     uint32_t* buffer_ = nullptr;
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
+};
+
+class ustring::Writer {
+public:
+    explicit Writer(ustring& text);
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void put(uint32_t code_point) {
+        assert(length_ < room_);
+        out_[length_++] = code_point;
+    }
+    void put(const uint32_t* code_points, uint32_t count) {
+        assert(count <= room_ - length_);
+        std::copy_n(code_points, count, out_ + length_);
+        length_ += count;
+    }
+    uint32_t length() const { return length_; }
+    const uint32_t* written() const { return out_; }
+    void finish();
+
+private:
+    ustring& text_;
+    uint32_t* out_;
+    uint32_t room_;
+    uint32_t length_ = 0;
 };
