@@ -40,15 +40,11 @@ void widen_ascii_block(const unsigned char* p, uint32_t* out) {
     for (std::ptrdiff_t i = 0; i < kBlock; ++i) out[i] = block[i];
 }
 
-// Decodes the sequence that starts at p into *out and returns its length in
-// bytes: 0 for a zero lead byte, which ends the text. Four bytes from p on
-// must be readable; those past the sequence are not looked at.
+// Decodes the sequence whose lead byte, from 0x80 up, is at p into *out
+// and returns its length in bytes. Four bytes from p on must be readable;
+// those past the sequence are not looked at.
 inline uint32_t decode_sequence(const unsigned char* p, uint32_t* out) {
     const uint32_t lead = p[0];
-    if (lead < 0x80) {
-        *out = lead;
-        return lead != 0;
-    }
     if (lead < 0xC0) {  // a continuation byte where a sequence should start
         *out = kReplacement;
         return 1;
@@ -70,43 +66,54 @@ inline uint32_t decode_sequence(const unsigned char* p, uint32_t* out) {
     return 1;
 }
 
+// One step at p: a run of up to 16 plain ASCII bytes, or one sequence.
+// Moves p and out past what it decoded and returns false, having decoded
+// nothing, at a zero byte. Sixteen bytes from p on must be readable. With
+// kWholeBlock the run's 16 slots are written whatever its length (faster,
+// and the slots after the run are written again by what follows it);
+// without it exactly the run's slots.
+template <bool kWholeBlock>
+inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
+    if (*p < 0x80) {
+        const uint32_t run = leading_ascii(p);
+        if (run == 0) return false;
+        if (kWholeBlock) {
+            widen_ascii_block(p, out);
+        } else {
+            for (uint32_t i = 0; i < run; ++i) out[i] = p[i];
+        }
+        p += run;
+        out += run;
+        return true;
+    }
+    p += decode_sequence(p, out);
+    ++out;
+    return true;
+}
+
 }  // namespace
 
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
-    // While a block remains, every read of the block test or of a sequence
-    // stays inside the input.
+    // While a block remains, every read stays inside the input, and the
+    // block's 16 slots lie inside the room for its 16 bytes.
     while (last - p >= kBlock) {
-        if (*p < 0x80) {
-            // All 16 bytes are widened, but only the plain ASCII run counts;
-            // the slots after it are written again with what follows it.
-            const uint32_t run = leading_ascii(p);
-            if (run == 0) return out;  // a zero byte
-            widen_ascii_block(p, out);
-            p += run;
-            out += run;
-            continue;
-        }
-        p += decode_sequence(p, out);
-        ++out;
+        if (!decode_step<true>(p, out)) return out;
     }
-    // The last bytes go through the same decoder from a zero-padded copy,
-    // so that it never reads past the input; a sequence that reaches into
-    // the padding was cut short by the end of the input.
-    unsigned char tail[kBlock + kMaxUtf8Bytes] = {};
+    // The last bytes take the same steps in a zero-padded copy, so that no
+    // read passes the input: a run of ASCII stops at the padding, and a
+    // sequence that reaches into it was cut short by the end of the input.
+    unsigned char tail[2 * kBlock] = {};
     const std::ptrdiff_t left = last - p;
     if (left > 0) std::memcpy(tail, p, static_cast<std::size_t>(left));
     const unsigned char* q = tail;
-    const unsigned char* tail_end = tail + left;
+    const unsigned char* const tail_end = tail + left;
     while (q < tail_end) {
-        const uint32_t size = decode_sequence(q, out);
-        if (size == 0) break;
-        if (static_cast<std::ptrdiff_t>(size) > tail_end - q) {
-            *out++ = kReplacement;
+        if (!decode_step<false>(q, out)) break;
+        if (q > tail_end) {
+            out[-1] = kReplacement;
             break;
         }
-        q += size;
-        ++out;
     }
     return out;
 }
