@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +156,19 @@ TEST(UstringBuild, WriterAppendsInPlaceAndReleasesTheCache) {
     EXPECT_EQ(s, FromCodePoints({'a', 'b', 'c', 'd', 0x1F600}));
     EXPECT_EQ(s.capacity(), capacity) << "the writer never moves the buffer";
     EXPECT_EQ(std::u16string(s.wide_c_str()), u"abcd\U0001F600");
+}
+
+TEST(UstringBuild, WriterRefusesToWritePastTheRoom) {
+    ustring s = ustring::with_room(3);  // capacity 32
+    ustring::Writer out(s);
+    const std::vector<uint32_t> thirty(30, 'x');
+    out.put(thirty.data(), 30);
+    EXPECT_THROW(out.put(thirty.data(), 3), std::length_error);
+    out.put('y');
+    out.put('z');
+    EXPECT_THROW(out.put('!'), std::length_error);
+    out.finish();
+    EXPECT_EQ(s.length(), 32u);
 }
 
 TEST(UstringAppend, AppendsAndGrowsByTheRule) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "ustring/alpha_tables.h"
 #include "ustring/utf_codec.h"
@@ -325,6 +326,10 @@ ustring::Writer::Writer(ustring& text)
 }
 
 void ustring::Writer::finish() { text_.length_ += length_; }
+
+void ustring::Writer::overflow() {
+    throw std::length_error("ustring::Writer: more code points than the room it was given");
+}
 
 uint32_t ustring::encode_utf8(uint32_t code_point, char* out) {
     return static_cast<uint32_t>(ustring_codec::encode_utf8(code_point, out) - out);
