@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ustring/ustring.h"
+
 // Deterministic sample texts shared by the benchmarks, so that every
 // implementation measured in one run sees exactly the same bytes.
 //
@@ -34,21 +36,8 @@ inline uint32_t below(Random& rng, uint32_t bound) {
 }
 
 inline void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char bytes[4];
+    out.append(bytes, ustring::encode_utf8(c, bytes));
 }
 
 inline void append_utf16(std::u16string& out, uint32_t c) {
