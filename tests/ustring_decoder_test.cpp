@@ -85,12 +85,43 @@ TEST(UstringUtf8Blocks, EveryByteCountMatchesTheReference) {
         emoji.insert(emoji.end(), {0xF0, 0x9F, 0x98, static_cast<unsigned char>(0x80 + i), 0x20});
         mixed.insert(mixed.end(), {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0x80, 0xF0, 0x9F});
     }
-    texts.insert(texts.end(), {{"latin", latin}, {"cjk", cjk}, {"emoji", emoji}, {"mixed", mixed}});
+    Bytes cyrillic, emoji_run;
+    for (int i = 0; i < 30; ++i) {
+        cyrillic.insert(cyrillic.end(), {0xD0, static_cast<unsigned char>(0x90 + i)});
+        emoji_run.insert(emoji_run.end(), {0xF0, 0x9F, 0x98, static_cast<unsigned char>(0x80 + i)});
+    }
+    texts.insert(texts.end(), {{"latin", latin}, {"cjk", cjk}, {"emoji", emoji}, {"mixed", mixed},
+                               {"cyrillic", cyrillic}, {"emoji run", emoji_run}});
     ustring s("");
     for (const auto& [name, bytes] : texts) {
         for (uint32_t count = 1; count <= bytes.size(); ++count) {
             SCOPED_TRACE(std::string(name) + " count " + std::to_string(count));
             ExpectUtf8LikeReference(s, Bytes(bytes.begin(), bytes.begin() + count), count);
+        }
+    }
+}
+
+// Runs of sequences of one length, decoded several at once, with one byte
+// replaced at every place by a byte that breaks the run in another way.
+TEST(UstringUtf8Blocks, RunsBrokenAtEveryByteMatchTheReference) {
+    const std::vector<std::pair<const char*, Bytes>> units = {
+        {"two-byte", {0xD0, 0x96}},
+        {"three-byte", {0xE4, 0xB8, 0xAD}},
+        {"four-byte", {0xF0, 0x9F, 0x98, 0x80}},
+    };
+    const Bytes breakers = {0x41, 0x00, 0x80, 0xBF, 0xC3, 0xE4, 0xF0, 0xF7, 0xF8, 0xFF};
+    ustring s("");
+    for (const auto& [name, unit] : units) {
+        Bytes run;
+        while (run.size() < 48) run.insert(run.end(), unit.begin(), unit.end());
+        for (size_t at = 0; at < run.size(); ++at) {
+            for (unsigned char breaker : breakers) {
+                SCOPED_TRACE(std::string(name) + " broken at " + std::to_string(at) + " by " +
+                             std::to_string(breaker));
+                Bytes bytes = run;
+                bytes[at] = breaker;
+                ExpectUtf8LikeReference(s, bytes, static_cast<uint32_t>(bytes.size()));
+            }
         }
     }
 }

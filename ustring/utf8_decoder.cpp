@@ -1,5 +1,6 @@
 // UTF-8 to code points: one loop over the input, one sequence at a time,
-// where a run of plain ASCII bytes is widened up to sixteen at once.
+// where a run of plain ASCII bytes is widened up to sixteen at once and a
+// run of sequences of one length is decoded four or eight at once.
 
 #include <cstddef>
 #include <cstring>
@@ -66,6 +67,75 @@ inline uint32_t decode_sequence(const unsigned char* p, uint32_t* out) {
     return 1;
 }
 
+// The top bits of a lead and its continuation bytes, for runs of sequences
+// of one length: eight bytes as a number, byte k in bits 8k to 8k + 7.
+constexpr uint64_t kTwoByteMarks = 0xC0E0C0E0C0E0C0E0ull;  // leads 110xxxxx
+constexpr uint64_t kTwoBytes = 0x80C080C080C080C0ull;
+constexpr uint64_t kThreeByteMarks = 0x0000C0C0F0C0C0F0ull;  // leads 1110xxxx, two at a time
+constexpr uint64_t kThreeBytes = 0x00008080E08080E0ull;
+constexpr uint64_t kFourByteMarks = 0xC0C0C0F8C0C0C0F8ull;  // leads 11110xxx
+constexpr uint64_t kFourBytes = 0x808080F0808080F0ull;
+
+// The code point of the sequence in the low bytes of v.
+inline uint32_t two_byte_value(uint64_t v) {
+    return static_cast<uint32_t>(((v & 0x1F) << 6) | ((v >> 8) & 0x3F));
+}
+inline uint32_t three_byte_value(uint64_t v) {
+    return static_cast<uint32_t>(((v & 0x0F) << 12) | ((v >> 2) & 0xFC0) | ((v >> 16) & 0x3F));
+}
+inline uint32_t four_byte_value(uint64_t v) {
+    return static_cast<uint32_t>(((v & 0x07) << 18) | ((v << 4) & 0x3F000) |
+                                 ((v >> 10) & 0xFC0) | ((v >> 24) & 0x3F));
+}
+
+// Sequences taken one by one after a run test fails.
+constexpr uint32_t kStepsAfterFailedRun = 8;
+
+// Runs of sequences of one length, as whole words of CJK or emoji and
+// whole lines of Cyrillic or Greek hold them: when the bytes at p are eight
+// two-byte, four three-byte or four four-byte sequences in a row, every lead
+// and continuation byte where it belongs, they are decoded together and
+// give exactly what decode_sequence gives one by one. Moves p and out past
+// them and returns true; false, changing nothing, for anything else.
+// The byte at p is 0xC0 or more, and sixteen bytes from p on are readable.
+inline bool decode_run(const unsigned char*& p, uint32_t*& out) {
+    const uint32_t lead = *p;
+    const uint64_t a = load_le64(p);
+    if (lead < 0xE0) {
+        const uint64_t b = load_le64(p + 8);
+        if (((a & kTwoByteMarks) != kTwoBytes) | ((b & kTwoByteMarks) != kTwoBytes)) return false;
+        for (int k = 0; k < 4; ++k) {
+            out[k] = two_byte_value(a >> (16 * k));
+            out[4 + k] = two_byte_value(b >> (16 * k));
+        }
+        p += 16;
+        out += 8;
+        return true;
+    }
+    if (lead < 0xF0) {
+        const uint64_t b = load_le64(p + 6);
+        if (((a & kThreeByteMarks) != kThreeBytes) | ((b & kThreeByteMarks) != kThreeBytes)) {
+            return false;
+        }
+        out[0] = three_byte_value(a);
+        out[1] = three_byte_value(a >> 24);
+        out[2] = three_byte_value(b);
+        out[3] = three_byte_value(b >> 24);
+        p += 12;
+        out += 4;
+        return true;
+    }
+    const uint64_t b = load_le64(p + 8);
+    if (((a & kFourByteMarks) != kFourBytes) | ((b & kFourByteMarks) != kFourBytes)) return false;
+    out[0] = four_byte_value(a);
+    out[1] = four_byte_value(a >> 32);
+    out[2] = four_byte_value(b);
+    out[3] = four_byte_value(b >> 32);
+    p += 16;
+    out += 4;
+    return true;
+}
+
 // One step at p: a run of up to 16 plain ASCII bytes, or one sequence.
 // Moves p and out past what it decoded and returns false, having decoded
 // nothing, at a zero byte. Sixteen bytes from p on must be readable. With
@@ -96,8 +166,19 @@ inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     // While a block remains, every read stays inside the input, and the
-    // block's 16 slots lie inside the room for its 16 bytes.
+    // block's 16 slots lie inside the room for its 16 bytes. After a failed
+    // run test, the next few sequences go one by one, so that text whose
+    // sequence lengths keep changing pays for few tests.
+    uint32_t single_steps = 0;
     while (last - p >= kBlock) {
+        if (*p >= 0xC0) {
+            if (single_steps == 0) {
+                if (decode_run(p, out)) continue;
+                single_steps = kStepsAfterFailedRun;
+            } else {
+                --single_steps;
+            }
+        }
         if (!decode_step<true>(p, out)) return out;
     }
     // The last bytes take the same steps in a zero-padded copy, so that no
