@@ -321,11 +321,14 @@ ustring::ustring(Capacity capacity) : capacity_(capacity.slots) {
 }
 
 ustring::Writer::Writer(ustring& text)
-    : text_(text), out_(text.buffer_ + text.length_), room_(text.capacity_ - text.length_) {
+    : text_(text),
+      first_(text.buffer_ + text.length_),
+      next_(first_),
+      end_(text.buffer_ + text.capacity_) {
     text.release_caches();
 }
 
-void ustring::Writer::finish() { text_.length_ += length_; }
+void ustring::Writer::finish() { text_.length_ += length(); }
 
 void ustring::Writer::overflow() {
     throw std::length_error("ustring::Writer: more code points than the room it was given");

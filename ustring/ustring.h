@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -277,19 +278,18 @@ public:
     // past the spare slots the string had: a caller that sized its string
     // too small.
     void put(uint32_t code_point) {
-        if (length_ == room_) overflow();
-        out_[length_++] = code_point;
+        if (next_ == end_) overflow();
+        *next_++ = code_point;
     }
     void put(const uint32_t* code_points, uint32_t count) {
-        if (count > room_ - length_) overflow();
-        std::copy_n(code_points, count, out_ + length_);
-        length_ += count;
+        if (count > static_cast<size_t>(end_ - next_)) overflow();
+        next_ = std::copy_n(code_points, count, next_);
     }
 
     // How many code points were written, and where: the separator rewrite
     // looks back at its last few.
-    uint32_t length() const { return length_; }
-    const uint32_t* written() const { return out_; }
+    uint32_t length() const { return static_cast<uint32_t>(next_ - first_); }
+    const uint32_t* written() const { return first_; }
 
     // Makes the written code points part of the text. Throws nothing.
     void finish();
@@ -297,8 +297,10 @@ public:
 private:
     [[noreturn]] static void overflow();
 
+    // Pointers rather than counts: a code point written through next_
+    // cannot change them, so they stay in registers while writing.
     ustring& text_;
-    uint32_t* out_;
-    uint32_t room_;
-    uint32_t length_ = 0;
+    uint32_t* first_;
+    uint32_t* next_;
+    uint32_t* end_;
 };
