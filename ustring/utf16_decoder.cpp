@@ -1,6 +1,6 @@
 // UTF-16 to code points: one loop over the units, one unit or surrogate
-// pair at a time, with a test that widens eight units at once where none of
-// them is a high surrogate.
+// pair at a time, where blocks of eight units without a high surrogate are
+// widened at once for as long as they follow one another.
 
 #include <cstddef>
 #include <cstring>
@@ -30,6 +30,17 @@ char16_t swap_bytes(char16_t unit) {
     return static_cast<char16_t>(((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
 }
 
+// True when one of the eight units at p, in the chosen order, is a high
+// surrogate: its top six bits are 110110. The masks look at them in place in
+// every lane.
+template <bool kBigEndian>
+bool has_high_surrogate(const char16_t* p) {
+    constexpr uint64_t kTopSix = kBigEndian ? 0x00FC00FC00FC00FCull : 0xFC00FC00FC00FC00ull;
+    constexpr uint64_t kHigh = kBigEndian ? 0x00D800D800D800D8ull : 0xD800D800D800D800ull;
+    return has_zero_lane((load64(p) & kTopSix) ^ kHigh) ||
+           has_zero_lane((load64(p + 4) & kTopSix) ^ kHigh);
+}
+
 // The loop for one byte order.
 template <bool kBigEndian>
 uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
@@ -37,18 +48,14 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
     auto unit_at = [](const char16_t* q) -> uint32_t {
         return kBigEndian ? swap_bytes(*q) : *q;
     };
-    // A unit is a high surrogate when its top six bits, in the chosen order,
-    // are 110110; these masks look at them in place in every lane.
-    constexpr uint64_t kTopSix = kBigEndian ? 0x00FC00FC00FC00FCull : 0xFC00FC00FC00FC00ull;
-    constexpr uint64_t kHigh = kBigEndian ? 0x00D800D800D800D8ull : 0xD800D800D800D800ull;
-
     // While a block remains, a pair's second unit lies inside the input.
     while (last - p >= kUnitBlock) {
         const uint32_t w = unit_at(p);
         if (!is_high_surrogate(w)) {
-            const uint64_t lo = load64(p);
-            const uint64_t hi = load64(p + 4);
-            if (!has_zero_lane((lo & kTopSix) ^ kHigh) && !has_zero_lane((hi & kTopSix) ^ kHigh)) {
+            // Blocks of eight units without a high surrogate, one after
+            // another; then the unit that ends them goes on its own, or
+            // starts a pair below.
+            while (last - p >= kUnitBlock && !has_high_surrogate<kBigEndian>(p)) {
                 char16_t block[kUnitBlock];  // a local copy lets the compiler vectorise
                 std::memcpy(block, p, sizeof block);
                 for (std::ptrdiff_t k = 0; k < kUnitBlock; ++k) {
@@ -56,13 +63,17 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
                 }
                 p += kUnitBlock;
                 out += kUnitBlock;
+            }
+            if (last - p < kUnitBlock) break;
+            const uint32_t v = unit_at(p);
+            if (!is_high_surrogate(v)) {
+                *out++ = v;
+                ++p;
                 continue;
             }
-            *out++ = w;
-            ++p;
-            continue;
         }
-        *out++ = ((w - 0xD7C0) << 10) | (unit_at(p + 1) & 0x3FF);
+        const uint32_t high = unit_at(p);
+        *out++ = ((high - 0xD7C0) << 10) | (unit_at(p + 1) & 0x3FF);
         p += 2;
     }
     // The last units, with the end checked before a partner is read.
