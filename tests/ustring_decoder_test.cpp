@@ -150,6 +150,39 @@ TEST(UstringUtf8Blocks, GeneratedTextsMatchTheReference) {
     }
 }
 
+// A pair, a lone surrogate or a zero unit at every place of 40 plain units,
+// so that it lands in every lane of a block and right after a run of them,
+// in both byte orders and with the count ending at every unit.
+TEST(UstringUtf16Blocks, SurrogatesAtEveryOffsetMatchTheReference) {
+    const std::vector<std::pair<const char*, std::vector<char16_t>>> inserts = {
+        {"pair", {0xD83D, 0xDE00}},
+        {"lone high", {0xDBFF}},
+        {"lone low", {0xDC00}},
+        {"zero", {0x0000}},
+        {"swapped pair", {0x3DD8, 0x00DE}},
+    };
+    ustring s("");
+    for (const auto& [name, insert] : inserts) {
+        for (size_t offset = 0; offset <= 40; ++offset) {
+            std::vector<char16_t> units;
+            for (size_t i = 0; i < 40; ++i) units.push_back(static_cast<char16_t>(0x61 + i % 26));
+            units.insert(units.begin() + static_cast<std::ptrdiff_t>(offset), insert.begin(),
+                         insert.end());
+            for (int32_t encoding : {ustring::UTF16_LE, ustring::UTF16_BE}) {
+                for (uint32_t count = 2; count <= units.size() * 2; count += 2) {
+                    SCOPED_TRACE(std::string(name) + " at " + std::to_string(offset) + ", " +
+                                 std::to_string(count) + " bytes, encoding " +
+                                 std::to_string(encoding));
+                    const std::vector<char16_t> input(units.begin(), units.begin() + count / 2);
+                    s.assign_utf16(input.data(), count, encoding);
+                    ASSERT_EQ(CodePoints(s),
+                              utf_reference::DecodeUtf16(input.data(), count, encoding));
+                }
+            }
+        }
+    }
+}
+
 TEST(UstringUtf16Blocks, GeneratedUnitsMatchTheReference) {
     static const char16_t kAlphabet[] = {0x0041, 0x0000, 0x00E9, 0x4E2D, 0xD83D, 0xDE00,
                                          0xDBFF, 0xDC00, 0xFEFF, 0xFFFE, 0x4100, 0x3DD8};
