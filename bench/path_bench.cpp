@@ -19,7 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bench_inputs::Lcg;
+using bench_inputs::Random;
+using bench_inputs::below;
 
 const KoPathUtils::PathStyle kSlashStyle = 1;
 
@@ -34,30 +35,30 @@ const char* const kNames[] = {"home",  "user", "projects", "tarn", "build", "src
 
 // A component: mostly names, sometimes "." or "..", as paths that come from
 // configuration and joins carry them.
-std::string component(Lcg& rng) {
-    const uint32_t r = rng.below(10);
+std::string component(Random& rng) {
+    const uint32_t r = below(rng, 10);
     if (r == 0) return ".";
     if (r == 1) return "..";
-    return kNames[rng.below(12)];
+    return kNames[below(rng, 12)];
 }
 
-std::string make_path(Lcg& rng, uint32_t components, bool absolute) {
+std::string make_path(Random& rng, uint32_t components, bool absolute) {
     std::string p = absolute ? "/" : "";
     for (uint32_t i = 0; i < components; ++i) {
         if (i > 0) p += '/';
         p += component(rng);
     }
-    if (rng.below(5) == 0) p += '/';
+    if (below(rng, 5) == 0) p += '/';
     return p;
 }
 
 const std::vector<PathSet>& path_sets() {
     static const std::vector<PathSet> sets = [] {
-        Lcg rng(23);
+        Random rng(23);
         PathSet typical{"typical", {}, {}};
         for (int i = 0; i < 64; ++i) {
-            typical.paths.push_back(make_path(rng, 5 + rng.below(6), rng.below(4) != 0));
-            typical.relatives.push_back(make_path(rng, 1 + rng.below(3), false));
+            typical.paths.push_back(make_path(rng, 5 + below(rng, 6), below(rng, 4) != 0));
+            typical.relatives.push_back(make_path(rng, 1 + below(rng, 3), false));
         }
         PathSet long_path{"long200", {make_path(rng, 200, true)}, {make_path(rng, 3, false)}};
         return std::vector<PathSet>{typical, long_path};

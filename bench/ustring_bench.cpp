@@ -12,6 +12,7 @@
 #include <unicode/utf8.h>
 #include <utf8/unchecked.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,154 +21,188 @@
 
 namespace {
 
+using bench_inputs::Piece;
 using bench_inputs::Text;
 
 void set_bytes(benchmark::State& state, size_t bytes_per_iteration) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes_per_iteration));
 }
 
-// UTF-8 to code points.
+// The longest piece, in code points: the peers' output buffers hold it.
+size_t longest(const Text* text) {
+    size_t most = 0;
+    for (const Piece& piece : text->pieces) most = std::max(most, piece.code_points.size());
+    return most;
+}
+
+// UTF-8 to code points. Each piece has its own string, sized by a first
+// decoding, as a program that decodes its names once would hold them.
 
 void utf8_ours(benchmark::State& state, const Text* text) {
-    const auto n = static_cast<uint32_t>(text->utf8.size());
-    ustring s("");
-    s.assign_utf8(text->utf8.data(), n);  // sizes the buffer once
+    std::vector<ustring> strings(text->pieces.size(), ustring(""));
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const std::string& bytes = text->pieces[i].utf8;
+        strings[i].assign_utf8(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
     for (auto _ : state) {
-        s.assign_utf8(text->utf8.data(), n);
-        benchmark::DoNotOptimize(s.data());
+        for (size_t i = 0; i < strings.size(); ++i) {
+            const std::string& bytes = text->pieces[i].utf8;
+            strings[i].assign_utf8(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            benchmark::DoNotOptimize(strings[i].data());
+        }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, n);
+    set_bytes(state, text->utf8_bytes);
 }
 
 void utf8_utfcpp(benchmark::State& state, const Text* text) {
-    std::vector<uint32_t> out(text->utf8.size() + 1);
-    const char* first = text->utf8.data();
-    const char* last = first + text->utf8.size();
+    std::vector<uint32_t> out(longest(text) + 1);
     for (auto _ : state) {
-        uint32_t* end = utf8::unchecked::utf8to32(first, last, out.data());
-        benchmark::DoNotOptimize(end);
+        for (const Piece& piece : text->pieces) {
+            const char* first = piece.utf8.data();
+            uint32_t* end = utf8::unchecked::utf8to32(first, first + piece.utf8.size(), out.data());
+            benchmark::DoNotOptimize(end);
+        }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, text->utf8.size());
+    set_bytes(state, text->utf8_bytes);
 }
 
 void utf8_icu(benchmark::State& state, const Text* text) {
-    std::vector<uint32_t> out(text->utf8.size() + 1);
-    const auto* s = reinterpret_cast<const uint8_t*>(text->utf8.data());
-    const auto length = static_cast<int32_t>(text->utf8.size());
+    std::vector<uint32_t> out(longest(text) + 1);
     for (auto _ : state) {
-        uint32_t* o = out.data();
-        int32_t i = 0;
-        while (i < length) {
-            UChar32 c;
-            U8_NEXT(s, i, length, c);
-            *o++ = static_cast<uint32_t>(c);
+        for (const Piece& piece : text->pieces) {
+            const auto* s = reinterpret_cast<const uint8_t*>(piece.utf8.data());
+            const auto length = static_cast<int32_t>(piece.utf8.size());
+            uint32_t* o = out.data();
+            int32_t i = 0;
+            while (i < length) {
+                UChar32 c;
+                U8_NEXT(s, i, length, c);
+                *o++ = static_cast<uint32_t>(c);
+            }
+            benchmark::DoNotOptimize(o);
         }
-        benchmark::DoNotOptimize(o);
         benchmark::ClobberMemory();
     }
-    set_bytes(state, text->utf8.size());
+    set_bytes(state, text->utf8_bytes);
 }
 
 // UTF-16 to code points.
 
 void utf16_ours(benchmark::State& state, const Text* text) {
-    const auto bytes = static_cast<uint32_t>(text->utf16.size() * 2);
-    ustring s("");
-    s.assign_utf16(text->utf16.data(), bytes, ustring::UTF16);
+    std::vector<ustring> strings(text->pieces.size(), ustring(""));
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const std::u16string& units = text->pieces[i].utf16;
+        strings[i].assign_utf16(units.data(), static_cast<uint32_t>(units.size() * 2),
+                                ustring::UTF16);
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(s.assign_utf16(text->utf16.data(), bytes, ustring::UTF16));
+        for (size_t i = 0; i < strings.size(); ++i) {
+            const std::u16string& units = text->pieces[i].utf16;
+            benchmark::DoNotOptimize(strings[i].assign_utf16(
+                units.data(), static_cast<uint32_t>(units.size() * 2), ustring::UTF16));
+        }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, bytes);
+    set_bytes(state, text->utf16_bytes);
 }
 
 // utfcpp has no direct UTF-16 to UTF-32 routine; its users go through UTF-8.
 void utf16_utfcpp(benchmark::State& state, const Text* text) {
-    std::string middle(text->utf16.size() * 3 + 1, '\0');
-    std::vector<uint32_t> out(text->utf16.size() + 1);
-    const char16_t* first = text->utf16.data();
-    const char16_t* last = first + text->utf16.size();
+    size_t most_units = 0;
+    for (const Piece& piece : text->pieces) most_units = std::max(most_units, piece.utf16.size());
+    std::string middle(most_units * 3 + 1, '\0');
+    std::vector<uint32_t> out(most_units + 1);
     for (auto _ : state) {
-        char* middle_end = utf8::unchecked::utf16to8(first, last, middle.data());
-        uint32_t* end = utf8::unchecked::utf8to32(middle.data(), middle_end, out.data());
-        benchmark::DoNotOptimize(end);
+        for (const Piece& piece : text->pieces) {
+            const char16_t* first = piece.utf16.data();
+            char* middle_end =
+                utf8::unchecked::utf16to8(first, first + piece.utf16.size(), middle.data());
+            uint32_t* end = utf8::unchecked::utf8to32(middle.data(), middle_end, out.data());
+            benchmark::DoNotOptimize(end);
+        }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, text->utf16.size() * 2);
+    set_bytes(state, text->utf16_bytes);
 }
 
 void utf16_icu(benchmark::State& state, const Text* text) {
-    std::vector<UChar32> out(text->utf16.size() + 1);
-    const auto units = static_cast<int32_t>(text->utf16.size());
+    std::vector<UChar32> out(longest(text) + 1);
     for (auto _ : state) {
-        UErrorCode error = U_ZERO_ERROR;
-        int32_t written = 0;
-        u_strToUTF32(out.data(), static_cast<int32_t>(out.size()), &written, text->utf16.data(),
-                     units, &error);
-        if (U_FAILURE(error)) state.SkipWithError("u_strToUTF32 failed");
-        benchmark::DoNotOptimize(written);
+        for (const Piece& piece : text->pieces) {
+            UErrorCode error = U_ZERO_ERROR;
+            int32_t written = 0;
+            u_strToUTF32(out.data(), static_cast<int32_t>(out.size()), &written,
+                         piece.utf16.data(), static_cast<int32_t>(piece.utf16.size()), &error);
+            if (U_FAILURE(error)) state.SkipWithError("u_strToUTF32 failed");
+            benchmark::DoNotOptimize(written);
+        }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, text->utf16.size() * 2);
+    set_bytes(state, text->utf16_bytes);
 }
 
 // Code points to a new UTF-16 array.
 
-ustring from_code_points(const Text* text) {
-    ustring s(0u, static_cast<uint32_t>(text->code_points.size()));
-    for (size_t i = 0; i < text->code_points.size(); ++i) {
-        s.ref_at(static_cast<int32_t>(i)) = text->code_points[i];
-    }
+ustring from_code_points(const Piece& piece) {
+    ustring s("");
+    for (uint32_t c : piece.code_points) s.push_back(c);
     return s;
 }
 
 void to16_ours(benchmark::State& state, const Text* text) {
-    const ustring s = from_code_points(text);
+    std::vector<ustring> strings;
+    for (const Piece& piece : text->pieces) strings.push_back(from_code_points(piece));
     for (auto _ : state) {
-        uint32_t bytes = 0;
-        char16_t* units = s.to_utf16(&bytes, ustring::UTF16, false);
-        benchmark::DoNotOptimize(units);
-        delete[] units;
+        for (const ustring& s : strings) {
+            uint32_t bytes = 0;
+            char16_t* units = s.to_utf16(&bytes, ustring::UTF16, false);
+            benchmark::DoNotOptimize(units);
+            delete[] units;
+        }
     }
-    set_bytes(state, text->utf16.size() * 2);
+    set_bytes(state, text->utf16_bytes);
 }
 
 // As above, utfcpp goes through UTF-8 (its scratch buffer is sized once).
 void to16_utfcpp(benchmark::State& state, const Text* text) {
-    const std::vector<uint32_t>& cps = text->code_points;
-    std::string middle(cps.size() * 4 + 1, '\0');
+    std::string middle(longest(text) * 4 + 1, '\0');
     for (auto _ : state) {
-        auto* units = new char16_t[cps.size() * 2 + 1];
-        char* middle_end = utf8::unchecked::utf32to8(cps.begin(), cps.end(), middle.data());
-        char16_t* end = utf8::unchecked::utf8to16(middle.data(), middle_end, units);
-        *end = 0;
-        benchmark::DoNotOptimize(units);
-        delete[] units;
+        for (const Piece& piece : text->pieces) {
+            const std::vector<uint32_t>& cps = piece.code_points;
+            auto* units = new char16_t[cps.size() * 2 + 1];
+            char* middle_end = utf8::unchecked::utf32to8(cps.begin(), cps.end(), middle.data());
+            char16_t* end = utf8::unchecked::utf8to16(middle.data(), middle_end, units);
+            *end = 0;
+            benchmark::DoNotOptimize(units);
+            delete[] units;
+        }
     }
-    set_bytes(state, text->utf16.size() * 2);
+    set_bytes(state, text->utf16_bytes);
 }
 
 void to16_icu(benchmark::State& state, const Text* text) {
-    const auto* cps = reinterpret_cast<const UChar32*>(text->code_points.data());
-    const auto count = static_cast<int32_t>(text->code_points.size());
-    const int32_t capacity = count * 2 + 1;
     for (auto _ : state) {
-        auto* units = new UChar[capacity];
-        UErrorCode error = U_ZERO_ERROR;
-        int32_t written = 0;
-        u_strFromUTF32(units, capacity, &written, cps, count, &error);
-        if (U_FAILURE(error)) state.SkipWithError("u_strFromUTF32 failed");
-        benchmark::DoNotOptimize(units);
-        delete[] units;
+        for (const Piece& piece : text->pieces) {
+            const auto* cps = reinterpret_cast<const UChar32*>(piece.code_points.data());
+            const auto count = static_cast<int32_t>(piece.code_points.size());
+            const int32_t capacity = count * 2 + 1;
+            auto* units = new UChar[capacity];
+            UErrorCode error = U_ZERO_ERROR;
+            int32_t written = 0;
+            u_strFromUTF32(units, capacity, &written, cps, count, &error);
+            if (U_FAILURE(error)) state.SkipWithError("u_strFromUTF32 failed");
+            benchmark::DoNotOptimize(units);
+            delete[] units;
+        }
     }
-    set_bytes(state, text->utf16.size() * 2);
+    set_bytes(state, text->utf16_bytes);
 }
 
 // The cached wide text: a hit costs the same whatever the length.
 void wide_hit_ours(benchmark::State& state, const Text* text) {
-    ustring s(text->utf8.c_str());
+    ustring s(text->pieces.front().utf8.c_str());
     s.wide_c_str();
     for (auto _ : state) benchmark::DoNotOptimize(s.wide_c_str());
 }
@@ -194,7 +229,7 @@ const bool registered = [] {
         }
     }
     for (const Text& text : bench_inputs::texts()) {
-        if (text.name.rfind("ascii", 0) != 0) continue;
+        if (text.name != "ascii_1k" && text.name != "ascii_1m") continue;
         const std::string name = "wide_c_str_hit/" + text.name + "/ours";
         benchmark::RegisterBenchmark(name.c_str(), wide_hit_ours, &text);
     }

@@ -4,7 +4,6 @@
 // Internal to the pathutils library.
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -57,42 +56,14 @@ inline uint32_t FoldedDriveLetter(const StyleTraits& style, const uint32_t* p, u
     return at == kNoDrive ? 0 : FoldCodePoint(p[at]);
 }
 
-// A string of `room` + 1 code points to be overwritten by a CodePointWriter.
-// One allocation; the extra slot keeps it non-empty even for room 0.
-inline ustring StringWithRoom(uint64_t room) {
-    if (room >= UINT32_MAX) throw std::bad_alloc();
-    return ustring(0u, static_cast<uint32_t>(room) + 1);
-}
+// An empty string with room for `room` code points, for a CodePointWriter;
+// its capacity follows ustring's rule for built strings.
+inline ustring StringWithRoom(uint64_t room) { return ustring::with_room(room); }
 
-// Writes code points straight into the slots of a string made by
-// StringWithRoom, then cuts the string to what was written. Nothing else may
-// touch the string between construction and finish().
-class CodePointWriter {
-public:
-    explicit CodePointWriter(ustring& text)
-        : text_(text), out_(&text.ref_at(0)), room_(text.length()) {}
-    CodePointWriter(const CodePointWriter&) = delete;
-    CodePointWriter& operator=(const CodePointWriter&) = delete;
-
-    void put(uint32_t c) {
-        assert(length_ < room_);
-        out_[length_++] = c;
-    }
-    void put(const uint32_t* p, uint32_t n) {
-        assert(n <= room_ - length_);
-        std::copy_n(p, n, out_ + length_);
-        length_ += n;
-    }
-    uint32_t length() const { return length_; }
-    const uint32_t* written() const { return out_; }
-    void finish() { text_.resize(length_, false); }
-
-private:
-    ustring& text_;
-    uint32_t* out_;
-    uint32_t room_;
-    uint32_t length_ = 0;
-};
+// Writes code points straight into the spare slots of a string made by
+// StringWithRoom; finish() makes them its text. Nothing else may touch the
+// string between construction and finish().
+using CodePointWriter = ustring::Writer;
 
 // Appends p[0, n) to text.
 inline void AppendCodePoints(ustring& text, const uint32_t* p, uint32_t n) {

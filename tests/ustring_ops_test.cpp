@@ -1,7 +1,10 @@
 // Access, comparison, search, substrings and editing of ustring.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ustring_test_util.h"
@@ -126,6 +129,48 @@ TEST(UstringSubstring, ResultCapacities) {
     EXPECT_EQ(long_text.slice(10, 50).capacity(), 56u);
 }
 
+TEST(UstringBuild, WithRoomTakesTheSubstringCapacity) {
+    const std::vector<std::pair<uint64_t, uint32_t>> room_to_capacity = {
+        {0, 32}, {1, 32}, {32, 32}, {33, 49}, {1000, 1016},
+    };
+    for (const auto& [room, capacity] : room_to_capacity) {
+        const ustring s = ustring::with_room(room);
+        EXPECT_TRUE(s.empty()) << room;
+        EXPECT_EQ(s.capacity(), capacity) << room;
+    }
+    EXPECT_THROW(ustring::with_room(UINT32_MAX - 15), std::bad_alloc);
+    EXPECT_THROW(ustring::with_room(uint64_t(1) << 32), std::bad_alloc);
+}
+
+TEST(UstringBuild, WriterAppendsInPlaceAndReleasesTheCache) {
+    ustring s("ab");
+    const uint32_t capacity = s.capacity();
+    EXPECT_EQ(std::u16string(s.wide_c_str()), u"ab");
+    ustring::Writer out(s);
+    out.put('c');
+    const uint32_t more[] = {'d', 0x1F600};
+    out.put(more, 2);
+    EXPECT_EQ(out.length(), 3u);
+    EXPECT_EQ(out.written()[0], uint32_t('c'));
+    out.finish();
+    EXPECT_EQ(s, FromCodePoints({'a', 'b', 'c', 'd', 0x1F600}));
+    EXPECT_EQ(s.capacity(), capacity) << "the writer never moves the buffer";
+    EXPECT_EQ(std::u16string(s.wide_c_str()), u"abcd\U0001F600");
+}
+
+TEST(UstringBuild, WriterRefusesToWritePastTheRoom) {
+    ustring s = ustring::with_room(3);  // capacity 32
+    ustring::Writer out(s);
+    const std::vector<uint32_t> thirty(30, 'x');
+    out.put(thirty.data(), 30);
+    EXPECT_THROW(out.put(thirty.data(), 3), std::length_error);
+    out.put('y');
+    out.put('z');
+    EXPECT_THROW(out.put('!'), std::length_error);
+    out.finish();
+    EXPECT_EQ(s.length(), 32u);
+}
+
 TEST(UstringAppend, AppendsAndGrowsByTheRule) {
     ustring ab("ab");
     ab.append(ustring("cd"));
@@ -136,7 +181,7 @@ TEST(UstringAppend, AppendsAndGrowsByTheRule) {
     EXPECT_EQ(fill.capacity(), 26u);
     ustring fill2(0x78, 10);
     fill2 += ustring(0x79, 16);
-    EXPECT_EQ(fill2.capacity(), 10u + 2u + 32u + 32u);  // L + L/4 + 2k + 32 = 76
+    EXPECT_EQ(fill2.capacity(), 76u);
     EXPECT_EQ(fill2.length(), 26u);
     EXPECT_EQ(fill2.at(9), 0x78u);
     EXPECT_EQ(fill2.at(10), 0x79u);

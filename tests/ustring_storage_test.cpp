@@ -1,7 +1,6 @@
 // Storage, capacity, cache and encoding conversion of ustring.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -59,8 +58,7 @@ TEST(UstringUtf8, DecodesByTheLeadByteRules) {
         SCOPED_TRACE(c.name);
         const ustring s = DecodeUtf8(c);
         EXPECT_EQ(CodePoints(s), c.expected);
-        const uint32_t n = c.byte_count ? c.byte_count : uint32_t(std::strlen((const char*)c.bytes.data()));
-        EXPECT_EQ(s.capacity(), n + 16 <= 32 ? 32u : n + 32) << "decoded into a string of capacity 32";
+        EXPECT_EQ(s.capacity(), 32u) << "every input fits the empty string's buffer";
     }
 }
 
@@ -113,7 +111,7 @@ TEST(UstringUtf16, DecodesMarksSurrogatesAndCounts) {
 TEST(UstringUtf16, ConstructorReadsMarkAndSizesByUnits) {
     const ustring swapped(u"\xFFFE\x4100\x4200");
     EXPECT_EQ(CodePoints(swapped), (Points{0x41, 0x42}));
-    EXPECT_EQ(swapped.capacity(), 3u + 32u);
+    EXPECT_EQ(swapped.capacity(), 35u);
 
     const ustring marked(u"\xFEFFx");
     EXPECT_EQ(CodePoints(marked), (Points{'x'}));

@@ -1,8 +1,8 @@
 #pragma once
 
 // Plain one-step-at-a-time decoders written straight from ustring's decoding
-// rules, with no fast paths. The decoder tests and the fuzz targets compare
-// ustring's block-at-a-time decoders with them on the same input.
+// rules, with no block steps and no padded tail. The decoder tests and the
+// fuzz targets compare ustring's decoders with them on the same input.
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "ustring/alpha_tables.h"
+#include "ustring/utf_codec.h"
 
 namespace {
 
@@ -13,8 +15,8 @@ constexpr uint32_t kDecodeReuseHeadroom = 16;  // decoders reuse a buffer with t
 constexpr uint32_t kDecodeHeadroom = 32;       // and allocate this much when they cannot
 constexpr uint32_t kResizeHeadroom = 16;
 constexpr uint32_t kAssignHeadroom = 32;
-constexpr uint32_t kSubstringCapacity = 32;
-constexpr uint32_t kReplacement = 0x3F;  // '?'
+// The capacity of the empty string made from "": a decoding of no bytes.
+constexpr uint32_t kEmptyCapacity = 0 + kDecodeHeadroom;
 
 // a + b, or std::bad_alloc when the sum does not fit a 32-bit count.
 uint32_t checked_add(uint64_t a, uint64_t b) {
@@ -28,292 +30,12 @@ uint32_t* allocate_slots(uint32_t count) { return new uint32_t[count](); }
 
 void zero_slots(uint32_t* first, uint32_t* last) { std::fill(first, last, 0u); }
 
-char16_t swap_bytes(char16_t unit) {
-    return static_cast<char16_t>(((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
-}
-
-// Bytes taken by a UTF-8 sequence with this lead byte; 1 for an invalid lead.
-uint32_t utf8_sequence_size(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF8) return 4;
-    return 1;
-}
-
-// Decodes one sequence of `size` bytes from its lead byte. The bytes after
-// the lead contribute their low six bits whatever their top bits are.
-uint32_t decode_utf8_sequence(const unsigned char* s, uint32_t size) {
-    switch (size) {
-        case 2: return (uint32_t(s[0] & 0x1F) << 6) | (s[1] & 0x3F);
-        case 3: return (uint32_t(s[0] & 0x0F) << 12) | (uint32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-        case 4:
-            return (uint32_t(s[0] & 0x07) << 18) | (uint32_t(s[1] & 0x3F) << 12) |
-                   (uint32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-        default: return s[0] < 0x80 ? s[0] : kReplacement;
-    }
-}
-
-// The UTF-8 decoder works a block of 16 bytes at a time while the input
-// leaves room: a block of plain ASCII is widened in one go, a block of
-// ASCII and complete two-byte sequences is decoded without branching per
-// byte, and anything else runs through the byte-by-byte rules for a stretch.
-// All three give exactly what decode_utf8_sequence gives byte by byte.
-constexpr uint32_t kBlock = 16;
-// A block may take one byte more (a two-byte sequence across its end), and
-// a stretch may end with two sequences of four bytes: while this many bytes
-// remain, no read can pass the end of the input.
-constexpr uint32_t kFastMargin = kBlock + 8;
-// Bytes decoded one sequence at a time before the next block test, so that
-// text made of longer sequences (CJK, emoji) does not pay for a test per block.
-constexpr uint32_t kStretch = 64;
-
-constexpr uint64_t kLowBits = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Eight bytes as a little-endian number, whatever the host's byte order
-// (compilers turn this into a single load where they can).
-uint64_t load_le64(const unsigned char* p) {
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = (value << 8) | p[i];
-    return value;
-}
-
-uint32_t load_le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-enum class Utf8Block { kPlainAscii, kTwoByte, kOther };
-
-// Classifies the 16 bytes at p. kPlainAscii: none is 0x00 or 0x80 and up.
-// kTwoByte: no zero byte, and every byte from 0x80 up is either a lead
-// 0xC0..0xDF directly followed by a continuation 0x80..0xBF, or such a
-// continuation directly after such a lead; *span is then 16, or 17 when
-// the last byte is a lead whose continuation is p[16]. Works on the top
-// three bits of every byte at once: bit 7 (top), bit 6 and bit 5, each
-// moved to bit 7 of its byte.
-// Bit 7 of each byte of the result is set where the byte is zero (at least
-// one where any is; only the test for none is exact).
-uint64_t zero_byte_marks(uint64_t lo, uint64_t hi) {
-    return (((lo - kLowBits) & ~lo) | ((hi - kLowBits) & ~hi)) & kHighBits;
-}
-
-bool is_plain_ascii_block(const unsigned char* p) {
-    const uint64_t lo = load_le64(p);
-    const uint64_t hi = load_le64(p + 8);
-    return (((lo | hi) & kHighBits) | zero_byte_marks(lo, hi)) == 0;
-}
-
-Utf8Block classify_utf8_block(const unsigned char* p, uint32_t* span) {
-    const uint64_t lo = load_le64(p);
-    const uint64_t hi = load_le64(p + 8);
-    const uint64_t zero_bytes = zero_byte_marks(lo, hi);
-    const uint64_t top_lo = lo & kHighBits;
-    const uint64_t top_hi = hi & kHighBits;
-    if ((top_lo | top_hi | zero_bytes) == 0) return Utf8Block::kPlainAscii;
-
-    const uint64_t bit6_lo = (lo << 1) & kHighBits, bit6_hi = (hi << 1) & kHighBits;
-    const uint64_t bit5_lo = (lo << 2) & kHighBits, bit5_hi = (hi << 2) & kHighBits;
-    const uint64_t longer_leads = (top_lo & bit6_lo & bit5_lo) | (top_hi & bit6_hi & bit5_hi);
-    if ((longer_leads | zero_bytes) != 0) return Utf8Block::kOther;
-
-    // Bit 7 of byte i moves to bit 7 of byte i + 1 with a shift by 8.
-    const uint64_t leads_lo = top_lo & bit6_lo, leads_hi = top_hi & bit6_hi;
-    const uint64_t conts_lo = top_lo & ~bit6_lo, conts_hi = top_hi & ~bit6_hi;
-    if (conts_lo != leads_lo << 8 || conts_hi != ((leads_hi << 8) | (leads_lo >> 56))) {
-        return Utf8Block::kOther;
-    }
-    if ((leads_hi >> 63) == 0) {
-        *span = kBlock;
-    } else if ((p[kBlock] & 0xC0) == 0x80) {
-        *span = kBlock + 1;
-    } else {
-        return Utf8Block::kOther;
-    }
-    return Utf8Block::kTwoByte;
-}
-
-uint32_t* widen_ascii_block(const unsigned char* p, uint32_t* out) {
-    unsigned char block[kBlock];  // a local copy lets the compiler vectorise
-    std::memcpy(block, p, kBlock);
-    for (uint32_t i = 0; i < kBlock; ++i) out[i] = block[i];
-    return out + kBlock;
-}
-
-// A kTwoByte block: each byte writes its decoding to the next slot, and only
-// ASCII bytes and leads move on to a new slot, so a continuation's write is
-// overwritten. p[16] is read as the partner of a lead in the last byte.
-uint32_t* decode_two_byte_block(const unsigned char* p, uint32_t* out) {
-    uint32_t written = 0;
-    for (uint32_t i = 0; i < kBlock; ++i) {
-        const uint32_t b = p[i];
-        const uint32_t pair = ((b & 0x1F) << 6) | (p[i + 1] & 0x3F);
-        out[written] = b < 0x80 ? b : pair;
-        written += (b & 0xC0) != 0x80;
-    }
-    return out + written;
-}
-
-// Decodes the sequence at bytes[pos], which the caller knows to lie inside
-// the input with three bytes to spare, and moves pos and out past it.
-// False, with nothing written, at a zero byte.
-inline bool decode_one_sequence(const unsigned char* bytes, uint32_t& pos, uint32_t*& out) {
-    // The sequence's bytes as one number: byte k in bits 8k to 8k + 7.
-    const uint32_t v = load_le32(bytes + pos);
-    const uint32_t lead = v & 0xFF;
-    switch (lead >> 3) {  // the top five bits tell every kind of lead apart
-        case 0x00: case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07:
-        case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x0F:
-            if (lead == 0) return false;
-            *out++ = lead;
-            pos += 1;
-            return true;
-        case 0x18: case 0x19: case 0x1A: case 0x1B:  // 0xC0 to 0xDF
-            *out++ = ((v & 0x1F) << 6) | ((v >> 8) & 0x3F);
-            pos += 2;
-            return true;
-        case 0x1C: case 0x1D:  // 0xE0 to 0xEF
-            *out++ = ((v & 0x0F) << 12) | ((v >> 2) & 0xFC0) | ((v >> 16) & 0x3F);
-            pos += 3;
-            return true;
-        case 0x1E:  // 0xF0 to 0xF7
-            *out++ = ((v & 0x07) << 18) | ((v << 4) & 0x3F000) | ((v >> 10) & 0xFC0) |
-                     ((v >> 24) & 0x3F);
-            pos += 4;
-            return true;
-        default: break;
-    }
-    *out++ = kReplacement;  // a stray continuation byte, or 0xF8 and up
-    pos += 1;
-    return true;
-}
-
-// Decodes bytes[pos, n) into out by the lead-byte rules and returns the end
-// of the code points written. Stops at a zero lead byte; a sequence that
-// needs bytes at or past n stores '?' and ends the decoding.
-uint32_t* decode_utf8(const unsigned char* bytes, uint32_t pos, uint32_t n, uint32_t* out) {
-    while (n - pos >= kFastMargin) {
-        uint32_t span = 0;
-        switch (classify_utf8_block(bytes + pos, &span)) {
-            case Utf8Block::kPlainAscii:
-                do {
-                    out = widen_ascii_block(bytes + pos, out);
-                    pos += kBlock;
-                } while (n - pos >= kBlock && is_plain_ascii_block(bytes + pos));
-                continue;
-            case Utf8Block::kTwoByte:
-                out = decode_two_byte_block(bytes + pos, out);
-                pos += span;
-                continue;
-            case Utf8Block::kOther: break;
-        }
-        // Two sequences per round; every sequence that starts before
-        // stretch_end, or right after one that does, lies inside the input.
-        const uint32_t stretch_end = n - pos - 7 > kStretch ? pos + kStretch : n - 7;
-        do {
-            if (!decode_one_sequence(bytes, pos, out)) return out;
-            if (!decode_one_sequence(bytes, pos, out)) return out;
-        } while (pos < stretch_end);
-    }
-    while (pos < n) {
-        const unsigned char lead = bytes[pos];
-        if (lead == 0) break;
-        const uint32_t size = utf8_sequence_size(lead);
-        if (size > n - pos) {  // cut short by the end of the input
-            *out++ = kReplacement;
-            break;
-        }
-        *out++ = decode_utf8_sequence(bytes + pos, size);
-        pos += size;
-    }
-    return out;
-}
-
-// UTF-16 works eight units at a time where it can, as two 64-bit numbers
-// of four units each. The tests below treat the four 16-bit lanes alike, so
-// the order in which a lane holds its unit does not matter.
-constexpr uint64_t kUnitLowBits = 0x0001000100010001ull;
-constexpr uint64_t kUnitHighBits = 0x8000800080008000ull;
-constexpr uint32_t kUnitBlock = 8;
-constexpr uint32_t kUnitStretch = 32;
-
-void load_unit_block(const char16_t* p, uint64_t* first, uint64_t* second) {
-    std::memcpy(first, p, sizeof *first);
-    std::memcpy(second, p + 4, sizeof *second);
-}
-
-// True when one of the four units is zero (exact as a yes/no answer).
-bool has_zero_unit(uint64_t four) {
-    return ((four - kUnitLowBits) & ~four & kUnitHighBits) != 0;
-}
-
-bool block_has_zero_unit(const char16_t* p) {
-    uint64_t first, second;
-    load_unit_block(p, &first, &second);
-    return has_zero_unit(first) || has_zero_unit(second);
-}
-
-// Units before the first zero unit, looking at no more than `limit` units.
-// Blocks are read only where `limit` says the units exist; without a count
-// (limit UINT32_MAX) nothing past the terminating zero may be read.
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    uint32_t u = 0;
-    if (limit != UINT32_MAX) {
-        while (limit - u >= kUnitBlock && !block_has_zero_unit(units + u)) u += kUnitBlock;
-    }
-    while (u < limit && units[u] != 0) ++u;
-    return u;
-}
-
-// Decodes units[i, u) in one byte order into out and returns the end of the
-// code points written. A block of eight units without a high surrogate is
-// widened in one go; the rest goes unit by unit: a high surrogate takes the
-// next unit as its partner, whatever it is.
-template <bool kBigEndian>
-uint32_t* decode_utf16(const char16_t* units, uint32_t i, uint32_t u, bool terminator_readable,
-                       uint32_t* out) {
-    auto unit_at = [units](uint32_t index) -> uint32_t {
-        return kBigEndian ? swap_bytes(units[index]) : units[index];
-    };
-    // A unit is a high surrogate (0xD800 to 0xDBFF) when its top six bits,
-    // in the chosen order, are 110110; these masks look at them in place.
-    constexpr uint64_t kTopSix = kBigEndian ? 0x00FC00FC00FC00FCull : 0xFC00FC00FC00FC00ull;
-    constexpr uint64_t kHigh = kBigEndian ? 0x00D800D800D800D8ull : 0xD800D800D800D800ull;
-    while (i < u) {
-        uint64_t first = 0, second = 0;
-        if (u - i >= kUnitBlock) load_unit_block(units + i, &first, &second);
-        if (u - i >= kUnitBlock && !has_zero_unit((first & kTopSix) ^ kHigh) &&
-            !has_zero_unit((second & kTopSix) ^ kHigh)) {
-            char16_t block[kUnitBlock];  // a local copy lets the compiler vectorise
-            std::memcpy(block, units + i, sizeof block);
-            for (uint32_t k = 0; k < kUnitBlock; ++k) {
-                out[k] = kBigEndian ? swap_bytes(block[k]) : block[k];
-            }
-            out += kUnitBlock;
-            i += kUnitBlock;
-            continue;
-        }
-        // Unit by unit for a stretch, so that text made of surrogate pairs
-        // does not pay for a block test every few units.
-        const uint32_t stretch_end = u - i > kUnitStretch ? i + kUnitStretch : u;
-        do {
-            const uint32_t w = unit_at(i);
-            if (w < 0xD800 || w > 0xDBFF) {
-                *out++ = w;
-                ++i;
-            } else if (i + 1 < u) {
-                *out++ = ((w - 0xD7C0) << 10) | (unit_at(i + 1) & 0x3FF);
-                i += 2;
-            } else if (terminator_readable) {  // the zero unit is the partner
-                *out++ = (w - 0xD7C0) << 10;
-                return out;
-            } else {  // the partner would lie past the counted units
-                *out++ = w;
-                return out;
-            }
-        } while (i < stretch_end);
-    }
-    return out;
+// The capacity of a string built for `count` code points (mid, left, slice
+// and every Writer on with_room): the empty string's capacity, grown as a
+// resize grows it when the count does not fit.
+uint32_t built_capacity(uint64_t count) {
+    if (count > UINT32_MAX) throw std::bad_alloc();
+    return count <= kEmptyCapacity ? kEmptyCapacity : checked_add(count, kResizeHeadroom);
 }
 
 }  // namespace
@@ -379,20 +101,20 @@ void ustring::assign_utf8(const char* text, uint32_t byte_count) {
     release_caches();
     if (uint64_t(n) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
 
-    uint32_t pos = 0;
-    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) pos = 3;
+    const unsigned char* first = bytes;
+    if (n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) first += 3;
 
     // Each byte yields at most one code point, so the buffer has room. The
     // slots after the text are zeroed afterwards rather than the whole
     // buffer before: the result is the same, every slot written once.
-    uint32_t* end = decode_utf8(bytes, pos, n, buffer_);
+    uint32_t* end = ustring_codec::decode_utf8(first, bytes + n, buffer_);
     length_ = static_cast<uint32_t>(end - buffer_);
     zero_slots(end, buffer_ + capacity_);
 }
 
 uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32_t encoding) {
     const uint32_t limit = byte_count != 0 ? byte_count / 2 : UINT32_MAX;
-    const uint32_t u = count_utf16_units(units, limit);
+    const uint32_t u = ustring_codec::count_utf16_units(units, limit);
     // The unit at u is read as a high surrogate's partner only when it is
     // the terminating zero inside the input, never past the counted units.
     const bool terminator_readable = u < limit;
@@ -418,35 +140,26 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
 
     // Each unit yields at most one code point; as in assign_utf8, the slots
     // after the text are zeroed afterwards rather than all of them before.
-    uint32_t* end = big_endian ? decode_utf16<true>(units, i, u, terminator_readable, buffer_)
-                               : decode_utf16<false>(units, i, u, terminator_readable, buffer_);
+    uint32_t* end =
+        ustring_codec::decode_utf16(units + i, units + u, big_endian, terminator_readable, buffer_);
     length_ = static_cast<uint32_t>(end - buffer_);
     zero_slots(end, buffer_ + capacity_);
     return length_;
 }
 
 char16_t* ustring::to_utf16(uint32_t* byte_count, int32_t encoding, bool byte_order_mark) const {
-    uint64_t units = length_ + (byte_order_mark ? 1 : 0);
-    for (uint32_t i = 0; i < length_; ++i) units += buffer_[i] >= 0x10000;
+    const uint64_t units =
+        ustring_codec::utf16_length(buffer_, buffer_ + length_) + (byte_order_mark ? 1 : 0);
     if (units * 2 > UINT32_MAX) throw std::bad_alloc();
     const bool big_endian = encoding != UTF16 && encoding != UTF16_LE;
-    auto ordered = [big_endian](uint32_t unit) {
-        const auto value = static_cast<char16_t>(unit);
-        return big_endian ? swap_bytes(value) : value;
-    };
 
     char16_t* result = new char16_t[static_cast<size_t>(units) + 1]();
     char16_t* out = result;
-    if (byte_order_mark) *out++ = ordered(0xFEFF);
-    for (uint32_t i = 0; i < length_; ++i) {
-        const uint32_t c = buffer_[i];
-        if (c < 0x10000) {
-            *out++ = ordered(c);
-        } else {
-            *out++ = ordered(0xD800 + ((c - 0x10000) >> 10));
-            *out++ = ordered(0xDC00 | (c & 0x3FF));
-        }
+    if (byte_order_mark) {
+        const uint32_t mark = 0xFEFF;
+        out = ustring_codec::encode_utf16(&mark, &mark + 1, big_endian, out);
     }
+    ustring_codec::encode_utf16(buffer_, buffer_ + length_, big_endian, out);
     *byte_count = static_cast<uint32_t>(units * 2);
     return result;
 }
@@ -514,17 +227,16 @@ bool ustring::starts_with(const ustring& prefix) const {
 }
 
 ustring ustring::mid(int32_t start, uint32_t count) const {
-    ustring result("");
     int64_t first = start;
     if (first < 0) first += length_;
-    if (first < 0 || first >= int64_t(length_)) return result;
+    if (first < 0 || first >= int64_t(length_)) return with_room(0);
     const uint64_t available = length_ - uint64_t(first);
     if (count == uint32_t(npos) || count > available) count = static_cast<uint32_t>(available);
 
-    // Grows the capacity-32 empty string as a zero-filling resize would.
-    if (count > kSubstringCapacity) result.replace_buffer(checked_add(count, kResizeHeadroom));
-    std::copy_n(buffer_ + first, count, result.buffer_);
-    result.length_ = count;
+    ustring result = with_room(count);
+    Writer out(result);
+    out.put(buffer_ + first, count);
+    out.finish();
     return result;
 }
 
@@ -600,4 +312,28 @@ ustring& ustring::assign(const ustring& other) {
 ustring& ustring::truncate(uint32_t count) {
     const ustring shortened = left(count);
     return assign(shortened);
+}
+
+ustring ustring::with_room(uint64_t count) { return ustring(Capacity{built_capacity(count)}); }
+
+ustring::ustring(Capacity capacity) : capacity_(capacity.slots) {
+    buffer_ = allocate_slots(capacity_);
+}
+
+ustring::Writer::Writer(ustring& text)
+    : text_(text),
+      first_(text.buffer_ + text.length_),
+      next_(first_),
+      end_(text.buffer_ + text.capacity_) {
+    text.release_caches();
+}
+
+void ustring::Writer::finish() { text_.length_ += length(); }
+
+void ustring::Writer::overflow() {
+    throw std::length_error("ustring::Writer: more code points than the room it was given");
+}
+
+uint32_t ustring::encode_utf8(uint32_t code_point, char* out) {
+    return static_cast<uint32_t>(ustring_codec::encode_utf8(code_point, out) - out);
 }

@@ -5,6 +5,7 @@
 // the byte count (0 means: up to the first zero unit, and then the input is
 // given a terminating zero unit); the rest are the units, in a buffer of
 // exactly their size. The result must equal the reference decoder's.
+// The unit counter and the range decoder, called directly, must agree.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
+#include "ustring/utf_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -35,5 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(s.length() == expected.size());
     FUZZ_CHECK(s.length() <= s.capacity());
     for (uint32_t i = 0; i < s.length(); ++i) FUZZ_CHECK(s.data()[i] == expected[i]);
+
+    // Without a mark or an order code, the range decoder reads host order.
+    const uint32_t limit = byte_count != 0 ? byte_count / 2 : UINT32_MAX;
+    const uint32_t u = ustring_codec::count_utf16_units(units.data(), limit);
+    const bool mark = u >= 1 && (units[0] == 0xFEFF || units[0] == 0xFFFE);
+    if (encoding != ustring::UTF16_LE && encoding != ustring::UTF16_BE && !mark) {
+        std::vector<uint32_t> points(u);
+        const uint32_t* end = ustring_codec::decode_utf16(units.data(), units.data() + u, false,
+                                                          u < limit, points.data());
+        FUZZ_CHECK(uint32_t(end - points.data()) == expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) FUZZ_CHECK(points[i] == expected[i]);
+    }
     return 0;
 }

@@ -5,6 +5,8 @@
 // text, in a buffer of exactly its size so that the sanitizer catches a read
 // past it. The result must equal the plain reference decoder's, the capacity
 // must follow the storage rule and every slot after the text must be zero.
+// The decoder on the bare byte range must give the same code points, and
+// each of them must come back from its UTF-8 encoding.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
+#include "ustring/utf_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -41,5 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ustring view(s);  // the copy carries every slot, spare ones included
     view.resize(view.capacity(), false);
     for (uint32_t i = s.length(); i < view.length(); ++i) FUZZ_CHECK(view.data()[i] == 0);
+
+    // The range decoder skips no mark; it gets exactly the n bytes, with
+    // exactly room for one code point each.
+    const bool mark = n >= 3 && input[0] == 0xEF && input[1] == 0xBB && input[2] == 0xBF;
+    const uint32_t first = mark ? 3 : 0;
+    std::vector<uint32_t> points(n - first);
+    const uint32_t* end =
+        ustring_codec::decode_utf8(input.data() + first, input.data() + n, points.data());
+    FUZZ_CHECK(uint32_t(end - points.data()) == s.length());
+    for (uint32_t i = 0; i < s.length(); ++i) FUZZ_CHECK(points[i] == s.data()[i]);
+
+    for (uint32_t i = 0; i < s.length(); ++i) {
+        const uint32_t c = s.data()[i];
+        if (c == 0) continue;  // U+0000 would end the text
+        unsigned char bytes[ustring_codec::kMaxUtf8Bytes];
+        char* bytes_end = ustring_codec::encode_utf8(c, reinterpret_cast<char*>(bytes));
+        uint32_t back[ustring_codec::kMaxUtf8Bytes];
+        const uint32_t* back_end = ustring_codec::decode_utf8(
+            bytes, reinterpret_cast<unsigned char*>(bytes_end), back);
+        FUZZ_CHECK(back_end - back == 1 && back[0] == c);
+    }
     return 0;
 }

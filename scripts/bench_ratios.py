@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Prints the ratio table of a Google Benchmark JSON result: for every
+operation and input, the best time of ours beside each peer's best time,
+ours / peer, and the goal where one is set.
+
+    scripts/bench_ratios.py build/bench/bench-results.json
+
+Benchmark names are "<operation>/<input>/<implementation>"; inputs of the
+text benchmarks are "<kind>_<length>" (bench/bench_inputs.h).
+"""
+import json
+import sys
+
+with open(sys.argv[1]) as f:
+    data = json.load(f)
+
+# Best time per unit (byte, path or call) over the repetitions, in ns.
+best = {}
+for b in data["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    if "bytes_per_second" in b:
+        per_unit, unit = 1e9 / b["bytes_per_second"], "byte"
+    elif "items_per_second" in b:
+        per_unit, unit = 1e9 / b["items_per_second"], "path"
+    else:
+        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+        per_unit, unit = b["cpu_time"] * scale, "call"
+    name = b["run_name"]
+    if name not in best or per_unit < best[name][0]:
+        best[name] = (per_unit, unit)
+
+groups = {}  # (operation, input) -> {implementation: (ns, unit)}
+for name, value in best.items():
+    operation, text, implementation = name.split("/")
+    groups.setdefault((operation, text), {})[implementation] = value
+
+# Rows in a fixed order, whatever order the interleaved runs took.
+ORDER = ["utf8_to_cp", "utf16_to_cp", "cp_to_utf16", "normalize", "combine", "wide_c_str_hit",
+         "ascii", "accented", "mixed", "random", "latin1", "cjk", "emoji",
+         "typical", "long200", "short", "1k", "1m",
+         "utfcpp", "icu", "fs_lexically_normal", "fs_join", "fs_join_normal"]
+
+
+def rank(name):
+    """Sort key: a name's place in ORDER; an input "<kind>_<length>" by kind, then length."""
+    if name in ORDER:
+        return (ORDER.index(name), 0)
+    kind, _, length = name.rpartition("_")
+    if kind in ORDER and length in ORDER:
+        return (ORDER.index(kind), ORDER.index(length))
+    return (len(ORDER), 0)
+
+
+def goal(operation, text, peer):
+    """(limit on ours / peer, limit excluded?, description), or None."""
+    if operation == "utf8_to_cp":
+        if text.startswith("ascii_") and peer == "utfcpp":
+            return 1 / 3, False, "<= 0.333 (3x as fast)"
+        if peer == "utfcpp":
+            return 1 / 1.5, False, "<= 0.667 (1.5x as fast)"
+        if peer == "icu":
+            return 1.0, True, "< 1 (faster)"
+    if operation == "normalize" and peer == "fs_lexically_normal":
+        return 1.0, False, "<= 1 (as fast)"
+    return None
+
+
+print(f"Best CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions, "
+      f"{data['context'].get('library_build_type', '?')} Google Benchmark library; "
+      "ratio = ours / peer (below 1: ours is faster)")
+header = f"{'operation':<12} {'input':<14} {'ours':>12}  {'peer':<20} {'peer time':>12} {'ratio':>7}  goal"
+print(header)
+print("-" * (len(header) + 26))
+missed = 0
+for (operation, text) in sorted(groups, key=lambda k: (rank(k[0]), rank(k[1]))):
+    impls = groups[(operation, text)]
+    if "ours" not in impls:
+        continue
+    ours, unit = impls["ours"]
+    peers = sorted((p for p in impls if p != "ours"), key=rank)
+    if not peers:
+        continue
+    for peer in peers:
+        peer_ns = impls[peer][0]
+        ratio = ours / peer_ns
+        g = goal(operation, text, peer)
+        verdict = ""
+        if g:
+            limit, strict, description = g
+            ok = ratio < limit if strict else ratio <= limit
+            verdict = f"{description}: {'met' if ok else 'MISSED'}"
+            missed += 0 if ok else 1
+        print(f"{operation:<12} {text:<14} {ours:>7.3f} ns/{unit[0]}  {peer:<20} "
+              f"{peer_ns:>7.3f} ns/{unit[0]} {ratio:>7.3f}  {verdict}")
+
+# The cached wide text: a hit must not depend on the length of the text.
+hits = {text: impls["ours"][0] for (op, text), impls in groups.items()
+        if op == "wide_c_str_hit" and "ours" in impls}
+if "ascii_1k" in hits and "ascii_1m" in hits:
+    ratio = hits["ascii_1m"] / hits["ascii_1k"]
+    ok = ratio <= 2.0
+    missed += 0 if ok else 1
+    print(f"{'wide_c_str':<12} hit on an unchanged string: {hits['ascii_1k']:.2f} ns (1 KiB text), "
+          f"{hits['ascii_1m']:.2f} ns (1 MiB text), ratio {ratio:.2f}  "
+          f"constant time (<= 2): {'met' if ok else 'MISSED'}")
+print("(units: ns/b per input byte, ns/p per path, ns/c per call)")
+print(f"goals missed: {missed}")
