@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "driver/cleanup_services.h"
-#include "pathutils/native_path_posix.h"
 #include "ustring/ustring.h"
 
 // The POSIX stand-ins for the Windows services:
@@ -49,6 +48,17 @@ private:
     int fd_;
 };
 
+// The UTF-8 bytes of a UTF-16 text.
+std::string Utf8Of(const char16_t* text) {
+    const ustring decoded(text);
+    std::string bytes;
+    char sequence[4];
+    for (uint32_t i = 0; i < decoded.length(); ++i) {
+        bytes.append(sequence, ustring::encode_utf8(decoded.data()[i], sequence));
+    }
+    return bytes;
+}
+
 // The value of an environment variable when it is an absolute path, else "".
 std::string AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -81,7 +91,7 @@ std::vector<std::string> KeyNames(const char16_t* key) {
     std::vector<std::string> names;
     for (const std::u16string& name : SplitKeyPath(key)) {
         if (name == u"." || name == u".." || name.find(u'/') != std::u16string::npos) return {};
-        names.push_back(KoPathUtils::platform::NativePath(name.c_str()));
+        names.push_back(Utf8Of(name.c_str()));
     }
     return names;
 }
@@ -141,13 +151,15 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
     return only_values && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// A folder path as UTF-16 text. The text goes on in Windows syntax and
-// comes back to bytes through NativePath: only a path that survives the
-// round trip unchanged (valid UTF-8, no backslash) is given; else "".
+// A folder path as UTF-16 text. The text goes on in Windows syntax, where a
+// backslash separates names, and comes back to bytes in the file layer:
+// only a path that survives the round trip unchanged (valid UTF-8, no
+// backslash) is given; else "".
 std::u16string Utf16Text(const std::string& path) {
+    if (path.find('\\') != std::string::npos) return u"";
     ustring text(path.c_str());
     const char16_t* units = text.wide_c_str();
-    return KoPathUtils::platform::NativePath(units) == path ? std::u16string(units) : std::u16string();
+    return Utf8Of(units) == path ? std::u16string(units) : std::u16string();
 }
 
 class PosixCleanupServices final : public CleanupServices {
@@ -165,7 +177,7 @@ public:
     std::u16string ResolveFolder(const char16_t* folder) override {
         // The canonical path: every link followed, every "." and ".." gone,
         // as the kernel reads them.
-        char* resolved = realpath(KoPathUtils::platform::NativePath(folder).c_str(), nullptr);
+        char* resolved = realpath(Utf8Of(folder).c_str(), nullptr);
         if (resolved == nullptr) return u"";
         const std::string canonical(resolved);
         std::free(resolved);
