@@ -1,4 +1,4 @@
-#include "pathutils/exact_object.h"
+#include "pathutils/internal/exact_object.h"
 
 namespace KoPathUtils::detail {
 

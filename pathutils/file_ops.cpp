@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/file_ops_platform.h"
+#include "pathutils/internal/file_ops_platform.h"
 
 namespace KoPathUtils {
 

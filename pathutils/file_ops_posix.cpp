@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <string>
 
-#include "pathutils/exact_object.h"
-#include "pathutils/file_ops_platform.h"
-#include "pathutils/native_path_posix.h"
+#include "pathutils/internal/exact_object.h"
+#include "pathutils/internal/file_ops_platform.h"
+#include "pathutils/internal/native_path_posix.h"
 
 namespace KoPathUtils::platform {
 

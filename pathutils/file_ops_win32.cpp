@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "pathutils/exact_object.h"
-#include "pathutils/file_ops_platform.h"
+#include "pathutils/internal/exact_object.h"
+#include "pathutils/internal/file_ops_platform.h"
 
 namespace KoPathUtils::platform {
 

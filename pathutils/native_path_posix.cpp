@@ -1,4 +1,4 @@
-#include "pathutils/native_path_posix.h"
+#include "pathutils/internal/native_path_posix.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/path_text.h"
+#include "pathutils/internal/path_text.h"
 
 namespace KoPathUtils {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/path_text.h"
+#include "pathutils/internal/path_text.h"
 
 namespace KoPathUtils {
 

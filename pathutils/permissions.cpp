@@ -1,4 +1,4 @@
-#include "pathutils/permissions.h"
+#include "pathutils/internal/permissions.h"
 
 namespace KoPathUtils {
 

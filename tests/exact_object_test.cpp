@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pathutils/exact_object.h"
+#include "pathutils/internal/exact_object.h"
 
 namespace {
 

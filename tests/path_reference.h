@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/path_style.h"
+#include "pathutils/internal/path_style.h"
 #include "ustring/ustring.h"
 
 // The text a component list describes: each component's text, then the

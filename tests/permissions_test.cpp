@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "pathutils/permissions.h"
+#include "pathutils/internal/permissions.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "ustring/alpha_tables.h"
-#include "ustring/utf_codec.h"
+#include "ustring/internal/alpha_tables.h"
+#include "ustring/internal/utf_codec.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ustring/utf_codec.h"
+#include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
 

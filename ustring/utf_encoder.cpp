@@ -1,6 +1,6 @@
 // Code points to UTF-16 and to UTF-8.
 
-#include "ustring/utf_codec.h"
+#include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
 

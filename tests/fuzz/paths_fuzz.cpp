@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/path_style.h"
+#include "pathutils/internal/path_style.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/path_reference.h"
 #include "ustring/ustring.h"

@@ -15,7 +15,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
-#include "ustring/utf_codec.h"
+#include "ustring/internal/utf_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

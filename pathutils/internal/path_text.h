@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/path_style.h"
+#include "pathutils/internal/path_style.h"
 #include "ustring/ustring.h"
 
 namespace KoPathUtils {

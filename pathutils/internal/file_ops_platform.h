@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pathutils/file_ops.h"
-#include "pathutils/permissions.h"
+#include "pathutils/internal/permissions.h"
 
 // The system calls behind the file operations, one implementation per
 // platform (file_ops_win32.cpp, file_ops_posix.cpp). Each takes the
