@@ -76,16 +76,36 @@ constexpr uint64_t kThreeBytes = 0x00008080E08080E0ull;
 constexpr uint64_t kFourByteMarks = 0xC0C0C0F8C0C0C0F8ull;  // leads 11110xxx
 constexpr uint64_t kFourBytes = 0x808080F0808080F0ull;
 
-// The code point of the sequence in the low bytes of v.
-inline uint32_t two_byte_value(uint64_t v) {
-    return static_cast<uint32_t>(((v & 0x1F) << 6) | ((v >> 8) & 0x3F));
+// The code points of four two-byte sequences in v, worked out side by side
+// in 16-bit lanes (a lead's five bits above its continuation's six) and
+// then widened.
+inline void store_two_byte_values(uint64_t v, uint32_t* out) {
+    const uint64_t lanes = ((v & 0x001F001F001F001Full) << 6) | ((v >> 8) & 0x003F003F003F003Full);
+    out[0] = static_cast<uint32_t>(lanes & 0xFFFF);
+    out[1] = static_cast<uint32_t>((lanes >> 16) & 0xFFFF);
+    out[2] = static_cast<uint32_t>((lanes >> 32) & 0xFFFF);
+    out[3] = static_cast<uint32_t>(lanes >> 48);
 }
-inline uint32_t three_byte_value(uint64_t v) {
-    return static_cast<uint32_t>(((v & 0x0F) << 12) | ((v >> 2) & 0xFC0) | ((v >> 16) & 0x3F));
+
+// The code points of the two three-byte sequences in the low six bytes of
+// v: each is moved into a 32-bit lane of its own, and then both are worked
+// out side by side.
+inline void store_three_byte_values(uint64_t v, uint32_t* out) {
+    const uint64_t spread = (v & 0xFFFFFFull) | ((v & 0xFFFFFF000000ull) << 8);
+    const uint64_t lanes = ((spread & 0x0000000F0000000Full) << 12) |
+                           ((spread >> 2) & 0x00000FC000000FC0ull) |
+                           ((spread >> 16) & 0x0000003F0000003Full);
+    out[0] = static_cast<uint32_t>(lanes);
+    out[1] = static_cast<uint32_t>(lanes >> 32);
 }
-inline uint32_t four_byte_value(uint64_t v) {
-    return static_cast<uint32_t>(((v & 0x07) << 18) | ((v << 4) & 0x3F000) |
-                                 ((v >> 10) & 0xFC0) | ((v >> 24) & 0x3F));
+
+// The code points of two four-byte sequences in v, worked out side by side
+// in 32-bit lanes: no bit moves out of its own sequence's lane.
+inline void store_four_byte_values(uint64_t v, uint32_t* out) {
+    const uint64_t lanes = ((v & 0x0000000700000007ull) << 18) | ((v & 0x00003F0000003F00ull) << 4) |
+                           ((v >> 10) & 0x00000FC000000FC0ull) | ((v >> 24) & 0x0000003F0000003Full);
+    out[0] = static_cast<uint32_t>(lanes);
+    out[1] = static_cast<uint32_t>(lanes >> 32);
 }
 
 // Sequences taken one by one after a run test fails.
@@ -104,10 +124,8 @@ inline bool decode_run(const unsigned char*& p, uint32_t*& out) {
     if (lead < 0xE0) {
         const uint64_t b = load_le64(p + 8);
         if (((a & kTwoByteMarks) != kTwoBytes) | ((b & kTwoByteMarks) != kTwoBytes)) return false;
-        for (int k = 0; k < 4; ++k) {
-            out[k] = two_byte_value(a >> (16 * k));
-            out[4 + k] = two_byte_value(b >> (16 * k));
-        }
+        store_two_byte_values(a, out);
+        store_two_byte_values(b, out + 4);
         p += 16;
         out += 8;
         return true;
@@ -117,20 +135,16 @@ inline bool decode_run(const unsigned char*& p, uint32_t*& out) {
         if (((a & kThreeByteMarks) != kThreeBytes) | ((b & kThreeByteMarks) != kThreeBytes)) {
             return false;
         }
-        out[0] = three_byte_value(a);
-        out[1] = three_byte_value(a >> 24);
-        out[2] = three_byte_value(b);
-        out[3] = three_byte_value(b >> 24);
+        store_three_byte_values(a, out);
+        store_three_byte_values(b, out + 2);
         p += 12;
         out += 4;
         return true;
     }
     const uint64_t b = load_le64(p + 8);
     if (((a & kFourByteMarks) != kFourBytes) | ((b & kFourByteMarks) != kFourBytes)) return false;
-    out[0] = four_byte_value(a);
-    out[1] = four_byte_value(a >> 32);
-    out[2] = four_byte_value(b);
-    out[3] = four_byte_value(b >> 32);
+    store_four_byte_values(a, out);
+    store_four_byte_values(b, out + 2);
     p += 16;
     out += 4;
     return true;
