@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pathutils/file_ops.h"
+#include "pathutils/KoPathUtils.h"
 #include "tests/temp_folder.h"
 #include "ustring/ustring.h"
 
@@ -161,6 +161,32 @@ TEST_F(FileOpsTest, GrantOpensOrClosesTheWriteAttribute) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
     SetPermissions(Text(file), 0777);
     EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// RemoveFile and RemoveDir normalise a path once and hand that one text to
+// the grant and to the removal. On these inputs a second normalisation
+// gives another text: '\\?/C:\x' gives the long-path form '\\?\C:\x',
+// which the file layer refuses, and then 'C:\x', which names the object.
+// Normalising again for the grant used to open that object up while the
+// removal refused it; now neither acts on it.
+TEST_F(FileOpsTest, GrantAndRemovalReachWhatOneNormalisationNames) {
+    const fs::path file = MakeFile(root_ / "params.dat", "x");
+    fs::permissions(file, kAnyWrite, fs::perm_options::remove);
+    const fs::path folder = MakeFolder(root_ / "empty");
+    for (const char* prefix : {"\\\\?/", "\\\\\\?\\", "\\\\/?\\", "\\\\?//"}) {
+        for (const fs::path& target : {file, folder}) {
+            ustring path(prefix);
+            path.append(Text(target));
+            const ustring once = Normalize(path, 2, false);
+            ASSERT_FALSE(Normalize(once, 2, false) == once) << prefix;  // what the row is about
+            EXPECT_FALSE(RemoveFile(path)) << prefix;
+            EXPECT_FALSE(RemoveDir(path)) << prefix;
+            EXPECT_TRUE(fs::exists(target)) << prefix << " " << target;
+        }
+        EXPECT_EQ(fs::status(file).permissions() & kAnyWrite, fs::perms::none) << prefix << ": opened up";
+    }
+    EXPECT_TRUE(RemoveFile(Text(file)));
+    EXPECT_TRUE(RemoveDir(Text(folder)));
 }
 
 #ifdef _WIN32
