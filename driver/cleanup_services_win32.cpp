@@ -3,6 +3,7 @@
 #include <userenv.h>
 #include <winternl.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,9 @@ ProfileFolder LookUpProfileFolder() {
     if (units == 0) return {};
     std::u16string named(units, u'\0');
     if (!GetUserProfileDirectoryW(token.get(), Wide(&named[0]), &units)) return {};
-    named.resize(named.find(u'\0'));
+    const std::size_t end = named.find(u'\0');
+    if (end == std::u16string::npos) return {};
+    named.resize(end);
     UniqueHandle folder;
     folder.reset(OpenFollowingLinks(named));
     return {named, ResolvedFolderOf(folder.get())};
@@ -158,7 +161,7 @@ ProfileFolder LookUpProfileFolder() {
 // that folder rather than by a path, and opens it as itself: a name that
 // is already there, a link or anything else, is refused.
 HANDLE MakeFolderIn(HANDLE parent, const std::u16string& name) {
-    if (name.size() > 0x7FFF / sizeof(wchar_t)) return nullptr;
+    if (name.size() > USHRT_MAX / sizeof(wchar_t)) return nullptr;  // a name's length in bytes is 16-bit
     UNICODE_STRING object_name;
     object_name.Buffer = const_cast<wchar_t*>(Wide(name.c_str()));
     object_name.Length = object_name.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
