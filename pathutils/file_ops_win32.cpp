@@ -181,13 +181,26 @@ bool SetAccessList(const ExactObject& object, PSECURITY_DESCRIPTOR descriptor) {
     return writer.valid() && SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
 }
 
-// Sets the object's name to go when its last handle closes.
+// Sets the object's name to go when its last handle closes. A file with a
+// second name is not opened up, so it may still be read-only, which would
+// stop the deletion; where the system can take the name away whatever that
+// shared attribute says (Windows 10 1809 and later), it does, leaving the
+// attribute as it is. Elsewhere such a file stays.
 bool DeleteThroughHandle(const ExactObject& object) {
+    // Named here: the build targets systems older than the ones that have them.
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kIgnoreReadOnlyAttribute = 0x10;
     UniqueHandle deleter(Reopen(object, DELETE));
+    if (!deleter.valid()) return false;
+    FILE_DISPOSITION_INFO_EX ignoring_read_only{};
+    ignoring_read_only.Flags = FILE_DISPOSITION_FLAG_DELETE | kIgnoreReadOnlyAttribute;
+    if (SetFileInformationByHandle(deleter.get(), kFileDispositionInfoEx, &ignoring_read_only,
+                                   sizeof ignoring_read_only)) {
+        return true;
+    }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return deleter.valid() &&
-           SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    return SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // 64-bit file time (100 ns steps since 1601) as seconds since 1970.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,31 @@ TEST_P(TrapTest, NothingOutsideChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Traps, TrapTest, testing::ValuesIn(kTraps),
                          [](const testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
+
+// A file with a second name is not opened up, so when it is read-only the
+// removal of one name must not clear the attribute that both names share.
+// The name goes where the system can ignore the attribute (POSIX, Windows
+// 10 1809 and later) and stays elsewhere (older Windows, Wine); either way
+// the other name is left as it was.
+TEST_F(FileOpsTest, ASecondNameOfAReadOnlyFileGoesWithoutOpeningItUp) {
+    const fs::path outside = MakeFile(MakeFolder(root_ / "outside") / "secret.txt", "secret");
+    const fs::path inside = MakeFolder(root_ / "inside") / "params.dat";
+    try {
+        fs::create_hard_link(outside, inside);
+    } catch (const fs::filesystem_error&) {
+        GTEST_SKIP() << "this system cannot give a file a second name here";
+    }
+    fs::permissions(outside, kAnyWrite, fs::perm_options::remove);
+    const Snapshot before = Take(outside);
+
+    const bool removed = RemoveFile(Text(inside));
+    EXPECT_EQ(removed, !fs::exists(inside));
+    EXPECT_EQ(Take(outside), before);
+    if (!removed) {
+        EXPECT_EQ(Take(inside), before);
+    }
+    std::cout << "[          ] the second name of a read-only file " << (removed ? "went" : "stayed") << "\n";
+}
 
 // Every path is checked from its root: a relative path leaves the current
 // folder's own path out of view.
