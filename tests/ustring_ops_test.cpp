@@ -326,6 +326,9 @@ TEST(UstringAssign, ReusesOrGrowsByTheRule) {
     target.assign(ustring("xyz"));
     EXPECT_EQ(target, ustring("xyz"));
     EXPECT_EQ(target.capacity(), 35u);
+    target.assign(ustring(0x42, 19));  // 19 + 16 slots fit exactly
+    EXPECT_EQ(target.capacity(), 35u);
+    EXPECT_EQ(target, ustring(0x42, 19));
     target.assign(ustring(0x41, 30));
     EXPECT_EQ(target.capacity(), 62u);
     EXPECT_EQ(target, ustring(0x41, 30));

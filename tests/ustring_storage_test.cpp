@@ -257,6 +257,11 @@ TEST(UstringStorage, ResizeRules) {
     EXPECT_EQ(longer.capacity(), 52u);
     EXPECT_EQ(longer.length(), 36u);
     EXPECT_EQ(CodePoints(longer), Points(36, 0)) << "new buffers start zeroed";
+
+    ustring full("abc");  // capacity 35: up to the capacity the buffer and text stay
+    full.resize(35, false);
+    EXPECT_EQ(full.capacity(), 35u);
+    EXPECT_EQ(full.mid(0, 4), FromCodePoints({'a', 'b', 'c', 0}));
 }
 
 TEST(UstringStorage, CopyTakesCapacityAndSpareSlots) {
