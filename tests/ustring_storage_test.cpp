@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/ustring_test_util.h"
@@ -156,6 +157,22 @@ TEST(UstringToUtf16, EncodesOrderMarkAndSurrogates) {
     char16_t* other = s.to_utf16(&count, 0, false);  // any other code is big-endian
     EXPECT_EQ(other[0], 0x4100);
     delete[] other;
+}
+
+// Callers may store or pass the encoding codes as numbers (a file format,
+// the constructor's 0), so their values are fixed: 16 host order, 17
+// little-endian, 18 big-endian.
+TEST(UstringToUtf16, EncodingCodesKeepTheirValues) {
+    static_assert(std::is_same_v<decltype(ustring::UTF16), const int32_t>);
+    EXPECT_EQ(ustring::UTF16, 16);
+    EXPECT_EQ(ustring::UTF16_LE, 17);
+    EXPECT_EQ(ustring::UTF16_BE, 18);
+    const char16_t swapped_a[] = {0x4100, 0};
+    ustring s("");
+    s.assign_utf16(swapped_a, 0, 18);
+    EXPECT_EQ(s, ustring("A"));
+    s.assign_utf16(swapped_a, 0, 17);
+    EXPECT_EQ(CodePoints(s), Points{0x4100});
 }
 
 TEST(UstringToUtf16, CarriesInvalidValuesByTheFormula) {
