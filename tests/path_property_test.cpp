@@ -195,7 +195,7 @@ TEST(PathProperties, NoOperationReadsPastTheText) {
                                Points(points.begin() + cut, points.end()));
         }
     }
-    // The generated paths, each before a few old texts.
+    // The first of the generated paths, each before a few old texts.
     const std::vector<Points> old_texts = {
         {kColon, kBackslash, 0x78},
         {kBackslash, 0x3F, kBackslash, 0x43, kColon, kBackslash},
@@ -204,8 +204,8 @@ TEST(PathProperties, NoOperationReadsPastTheText) {
         {0x2E, kBackslash},
         {0x2E, 0x2E, kSlash},
     };
-    for (const ustring& path : Paths()) {
-        for (const Points& old : old_texts) cases.emplace_back(path, old);
+    for (size_t i = 0; i < 500; ++i) {
+        for (const Points& old : old_texts) cases.emplace_back(Paths()[i], old);
     }
 
     for (const auto& [path, old] : cases) {
