@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
@@ -177,6 +178,8 @@ inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
 
 }  // namespace
 
+namespace scalar {
+
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     // While a block remains, every read stays inside the input, and the
@@ -212,5 +215,7 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
     }
     return out;
 }
+
+}  // namespace scalar
 
 }  // namespace ustring_codec
