@@ -37,7 +37,7 @@ for name, value in best.items():
 
 # Rows in a fixed order, whatever order the interleaved runs took.
 ORDER = ["utf8_to_cp", "utf16_to_cp", "cp_to_utf16", "normalize", "combine", "wide_c_str_hit",
-         "ascii", "accented", "mixed", "random", "latin1", "cjk", "emoji",
+         "ascii", "accented", "cyrillic", "mixed", "random", "latin1", "cjk", "emoji",
          "typical", "long200", "short", "1k", "1m",
          "utfcpp", "icu", "fs_lexically_normal", "fs_join", "fs_join_normal"]
 
