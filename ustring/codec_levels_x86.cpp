@@ -65,11 +65,11 @@ const Features& features() {
 
 // Until a level has a kernel of its own for a function, it uses the one of
 // the level below.
-const Kernels kSse2Kernels = {scalar::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
+const Kernels kSse2Kernels = {sse2::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
                               scalar::utf16_length, scalar::encode_utf16};
-const Kernels kAvx2Kernels = {scalar::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
+const Kernels kAvx2Kernels = {avx2::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
                               scalar::utf16_length, scalar::encode_utf16};
-const Kernels kAvx512Kernels = {scalar::decode_utf8, scalar::count_utf16_units,
+const Kernels kAvx512Kernels = {avx512::decode_utf8, scalar::count_utf16_units,
                                 scalar::decode_utf16, scalar::utf16_length, scalar::encode_utf16};
 
 }  // namespace

@@ -11,12 +11,15 @@
 namespace ustring_codec {
 
 namespace sse2 {
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
 }  // namespace sse2
 
 namespace avx2 {
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
 }  // namespace avx2
 
 namespace avx512 {
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
 }  // namespace avx512
 
 }  // namespace ustring_codec
