@@ -109,8 +109,8 @@ __m512i value_shifts(__m512i bytes) {
     return _mm512_shuffle_epi8(shifts, high_nibbles);
 }
 
-// Decodes the sequences whose leads are the set bits of `leads` into out
-// (16 slots a group are written). A sequence may reach into `next`, the
+// Decodes the sequences whose leads are the set bits of `leads` into out,
+// writing exactly their slots. A sequence may reach into `next`, the
 // bytes after the block.
 uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* out) {
     const __m512i payload = payload_bits(bytes);
@@ -143,7 +143,8 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
         const __m512i whole = _mm512_madd_epi16(pairs, weights16);
         const __m512i shift = _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts),
                                                _mm512_set1_epi32(0xFF));
-        _mm512_storeu_si512(out + group, _mm512_srlv_epi32(whole, shift));
+        const auto lanes = static_cast<__mmask16>(below(count - group));
+        _mm512_mask_storeu_epi32(out + group, lanes, _mm512_srlv_epi32(whole, shift));
     }
     return out + count;
 }
@@ -169,9 +170,8 @@ void widen_ascii(__m512i bytes, uint32_t* out) {
 // gives its provable prefix, or, when it has none, goes to the scalar steps,
 // and the blocks start again from there.
 //
-// The slots written stay inside the room: before each block out holds at
-// most one code point per byte before p, and a block writes whole groups of
-// 16 from there, at most 15 slots past the code points of its own bytes.
+// Every slot written holds a code point of the result, so no more slots are
+// written than there are bytes.
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint64_t carried = 0;
