@@ -41,31 +41,27 @@ struct Classes {
     uint64_t stop;          // a zero byte or a lead from 0xF8 up
 };
 
+// 0x80 to 0xBF: below -64 as signed bytes.
 uint64_t continuation_bytes(__m512i bytes) {
-    return _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(char(0xC0))),
-                                  _mm512_set1_epi8(char(0x80)));
+    return _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-64));
+}
+
+uint64_t bytes_from(__m512i bytes, unsigned char least) {
+    return _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(least)));
 }
 
 // `carried` marks the block's first bytes that the sequence begun in the
-// block before asks for.
+// block before asks for. A lead from 0xF8 up is counted as a four-byte one
+// here, which changes nothing: it stops the text where it stands.
 Classes classify(__m512i bytes, uint64_t carried) {
-    const uint64_t two =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(char(0xE0))),
-                               _mm512_set1_epi8(char(0xC0)));
-    const uint64_t three =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(char(0xF0))),
-                               _mm512_set1_epi8(char(0xE0)));
-    const uint64_t four =
-        _mm512_cmpeq_epi8_mask(_mm512_and_si512(bytes, _mm512_set1_epi8(char(0xF8))),
-                               _mm512_set1_epi8(char(0xF0)));
-    const uint64_t second = two | three | four;
-    const uint64_t third = three | four;
+    const uint64_t second = bytes_from(bytes, 0xC0);  // two bytes or more
+    const uint64_t third = bytes_from(bytes, 0xE0);
+    const uint64_t four = bytes_from(bytes, 0xF0);
     Classes c;
     c.continuation = continuation_bytes(bytes);
     c.needed = (second << 1) | (third << 2) | (four << 3) | carried;
     c.past_block = (second >> 63) | (third >> 62) | (four >> 61);
-    c.stop = _mm512_testn_epi8_mask(bytes, bytes) |
-             _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(char(0xF8)));
+    c.stop = _mm512_testn_epi8_mask(bytes, bytes) | bytes_from(bytes, 0xF8);
     return c;
 }
 
@@ -111,10 +107,10 @@ __m512i value_shifts(__m512i bytes) {
 
 // Decodes the sequences whose leads are the set bits of `leads` into out,
 // writing exactly their slots. A sequence may reach into `next`, the
-// bytes after the block.
+// bytes after the block: only continuation bytes are taken from there, and
+// of those only their low six bits.
 uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* out) {
     const __m512i payload = payload_bits(bytes);
-    const __m512i next_payload = payload_bits(next);
     const __m512i shifts = value_shifts(bytes);
     const __m512i positions = _mm512_set_epi8(
         63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
@@ -138,7 +134,7 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
         const __m512i lead_index = _mm512_permutexvar_epi8(group_spread, lead_positions);
         const __m512i index = _mm512_add_epi8(lead_index, byte_in_lane);
         const __m512i gathered = _mm512_and_si512(
-            _mm512_permutex2var_epi8(payload, index, next_payload), lane_bits);
+            _mm512_permutex2var_epi8(payload, index, next), lane_bits);
         const __m512i pairs = _mm512_maddubs_epi16(gathered, weights8);
         const __m512i whole = _mm512_madd_epi16(pairs, weights16);
         const __m512i shift = _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts),
