@@ -39,6 +39,8 @@ struct Classes {
     uint64_t needed;        // where a lead asks for a continuation byte
     uint64_t past_block;    // bit k: a lead asks for the byte at 64 + k
     uint64_t stop;          // a zero byte or a lead from 0xF8 up
+    uint64_t two_byte;      // leads from 0xC0 up (of two bytes when no long_leads)
+    uint64_t long_leads;    // leads from 0xE0 up
 };
 
 // 0x80 to 0xBF: below -64 as signed bytes.
@@ -62,6 +64,8 @@ Classes classify(__m512i bytes, uint64_t carried) {
     c.needed = (second << 1) | (third << 2) | (four << 3) | carried;
     c.past_block = (second >> 63) | (third >> 62) | (four >> 61);
     c.stop = _mm512_testn_epi8_mask(bytes, bytes) | bytes_from(bytes, 0xF8);
+    c.two_byte = second;
+    c.long_leads = third;
     return c;
 }
 
@@ -145,6 +149,41 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
     return out + count;
 }
 
+// As decode_leads, for a block of ASCII and two-byte sequences only: each
+// lead's value is worked out in a 16-bit lane at its own position (two-byte
+// leads marked in `two`), and then the leads' lanes are packed together.
+uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64_t two,
+                             uint32_t* out) {
+    const __m512i plus_one = _mm512_set_epi8(
+        64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+        41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m512i following = _mm512_permutex2var_epi8(bytes, plus_one, next);
+    for (int half = 0; half < 2; ++half) {
+        const __m512i lead = _mm512_cvtepu8_epi16(
+            half == 0 ? _mm512_castsi512_si256(bytes) : _mm512_extracti64x4_epi64(bytes, 1));
+        const __m512i second = _mm512_cvtepu8_epi16(half == 0
+                                                        ? _mm512_castsi512_si256(following)
+                                                        : _mm512_extracti64x4_epi64(following, 1));
+        const __m512i pair = _mm512_or_si512(
+            _mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6),
+            _mm512_and_si512(second, _mm512_set1_epi16(0x3F)));
+        const auto half_leads = static_cast<__mmask32>(leads >> (32 * half));
+        const auto half_two = static_cast<__mmask32>(two >> (32 * half));
+        const __m512i values =
+            _mm512_maskz_compress_epi16(half_leads, _mm512_mask_mov_epi16(lead, half_two, pair));
+        const auto count = static_cast<uint32_t>(__builtin_popcount(half_leads));
+        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(below(count)),
+                                 _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
+        if (count > 16) {
+            _mm512_mask_storeu_epi32(out + 16, static_cast<__mmask16>(below(count - 16)),
+                                     _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
+        }
+        out += count;
+    }
+    return out;
+}
+
 bool plain_ascii(__m512i bytes) {
     // Every byte from 0x01 to 0x7F: none has its top bit, none is zero.
     return (_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) == 0;
@@ -190,7 +229,9 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
                                  (next_continuation & classes.past_block) == classes.past_block;
         if (whole_block) {
-            out = decode_leads(bytes, next, ~classes.continuation, out);
+            out = classes.long_leads == 0 ? decode_short_leads(bytes, next, ~classes.continuation,
+                                                               classes.two_byte, out)
+                                          : decode_leads(bytes, next, ~classes.continuation, out);
             p += kBlock;
             carried = classes.past_block;
             continue;
