@@ -184,6 +184,17 @@ uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64
     return out;
 }
 
+// Decodes the sequences whose leads lie in `part` of a block checked whole
+// there, the quicker way when none of them is longer than two bytes.
+uint32_t* decode_part(__m512i bytes, __m512i next, const Classes& classes, uint64_t part,
+                      uint32_t* out) {
+    const uint64_t leads = ~classes.continuation & part;
+    if ((classes.long_leads & part) == 0) {
+        return decode_short_leads(bytes, next, leads, classes.two_byte & part, out);
+    }
+    return decode_leads(bytes, next, leads, out);
+}
+
 bool plain_ascii(__m512i bytes) {
     // Every byte from 0x01 to 0x7F: none has its top bit, none is zero.
     return (_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) == 0;
@@ -229,9 +240,7 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
                                  (next_continuation & classes.past_block) == classes.past_block;
         if (whole_block) {
-            out = classes.long_leads == 0 ? decode_short_leads(bytes, next, ~classes.continuation,
-                                                               classes.two_byte, out)
-                                          : decode_leads(bytes, next, ~classes.continuation, out);
+            out = decode_part(bytes, next, classes, ~0ull, out);
             p += kBlock;
             carried = classes.past_block;
             continue;
@@ -239,7 +248,7 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         carried = 0;
         const uint32_t prefix = provable_prefix(classes);
         if (prefix != 0) {
-            out = decode_leads(bytes, next, ~classes.continuation & below(prefix), out);
+            out = decode_part(bytes, next, classes, below(prefix), out);
             p += prefix;
             continue;
         }
