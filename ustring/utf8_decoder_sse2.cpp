@@ -17,6 +17,7 @@ namespace sse2 {
 namespace {
 
 constexpr std::ptrdiff_t kBlock = 16;
+constexpr std::ptrdiff_t kHandOver = 64;  // bytes left to the scalar steps after a failed block
 
 bool all_lanes(__m128i equal) { return _mm_movemask_epi8(equal) == 0xFFFF; }
 
@@ -91,7 +92,9 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
     const unsigned char* p = first;
     while (last - p >= kBlock) {
         if (take_block(p, out)) continue;
-        const unsigned char* until = p + kBlock < last - 15 ? p + kBlock : last - 15;
+        // Text the blocks cannot take tends to go on a while: the scalar
+        // steps take the next few blocks' worth before the next test.
+        const unsigned char* until = last - p > kHandOver + 15 ? p + kHandOver : last - 15;
         if (!scalar::decode_utf8_steps(p, until, out)) return out;
     }
     return scalar::decode_utf8(p, last, out);
