@@ -1,7 +1,8 @@
 // UTF-8 to code points with AVX2, 32 bytes a block: a block of plain ASCII
 // is widened at once, and so is a block that is a run of two-, three- or
 // four-byte sequences, each lead and continuation byte where it belongs;
-// 16 bytes of ASCII and two-byte sequences mixed are decoded together too.
+// 16 bytes from a two-byte lead on, of ASCII and two-byte sequences mixed,
+// are decoded together too.
 // Any other block goes to the scalar steps, which give the reference result
 // by definition; so do the last bytes of the input.
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::ptrdiff_t kBlock = 32;
 constexpr std::ptrdiff_t kHandOver = 64;  // bytes left to the scalar steps after a failed block
+constexpr std::ptrdiff_t kMostHandOver = 1024;
 
 bool all_lanes(__m256i equal) { return _mm256_movemask_epi8(equal) == -1; }
 
@@ -158,7 +160,9 @@ bool take_short_sequences(const unsigned char*& p, uint32_t*& out) {
 bool take_block(const unsigned char*& p, uint32_t*& out) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const unsigned lead = *p;
-    if (lead < 0x80) return take_ascii(bytes, p, out) || take_short_sequences(p, out);
+    // Text that begins with ASCII and is not all ASCII is mostly ASCII with
+    // a few other letters: the scalar steps take it faster.
+    if (lead < 0x80) return take_ascii(bytes, p, out);
     if (lead < 0xC0) return false;
     if (lead < 0xE0) return take_two_byte_run(bytes, p, out) || take_short_sequences(p, out);
     if (lead < 0xF0) return take_three_byte_run(p, out);
@@ -171,12 +175,19 @@ bool take_block(const unsigned char*& p, uint32_t*& out) {
 // stay inside the scalar decoder's room.
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
+    std::ptrdiff_t hand_over = kHandOver;
     while (last - p >= kBlock) {
-        if (take_block(p, out)) continue;
+        if (take_block(p, out)) {
+            hand_over = kHandOver;
+            continue;
+        }
         // Text the blocks cannot take tends to go on a while: the scalar
-        // steps take the next few blocks' worth before the next test.
-        const unsigned char* until = last - p > kHandOver + 15 ? p + kHandOver : last - 15;
+        // steps take the next bytes, twice as many after each failed test,
+        // so that text where the test fails as often as not pays little
+        // for it (a branch that cannot be foreseen costs more than it saves).
+        const unsigned char* until = last - p > hand_over + 15 ? p + hand_over : last - 15;
         if (!scalar::decode_utf8_steps(p, until, out)) return out;
+        if (hand_over < kMostHandOver) hand_over *= 2;
     }
     return scalar::decode_utf8(p, last, out);
 }
