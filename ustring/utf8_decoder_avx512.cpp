@@ -1,13 +1,15 @@
 // UTF-8 to code points with AVX-512 (BW, VBMI, VBMI2), 64 bytes a block.
 //
-// A block is classified byte by byte: continuation bytes, the leads of two-,
-// three- and four-byte sequences, and bytes that end or break the text (a
-// zero byte, a lead from 0xF8 up). Every continuation byte the leads ask for
-// must be one and every other byte must be a lead; the block's longest prefix
-// of whole sequences that passes is decoded at once, each sequence's bytes
-// gathered into a 32-bit lane. What the block cannot prove goes to the scalar
-// steps, which give the reference result by definition. The last bytes of the
-// input are loaded through a mask, so no read passes it.
+// Plain ASCII and runs of sequences of one length are taken whole first.
+// Any other block is classified byte by byte: continuation bytes, the leads
+// of two-, three- and four-byte sequences, and bytes that end or break the
+// text (a zero byte, a lead from 0xF8 up). Every continuation byte the leads
+// ask for must be one and every other byte must be a lead; the block's
+// longest prefix of whole sequences that passes is decoded at once, each
+// sequence worked out in a lane of its own (16 bits when none is longer than
+// two bytes, else 32). What the block cannot prove goes to the scalar steps,
+// which give the reference result by definition. The last bytes of the input
+// are loaded through a mask, so no read passes it.
 
 // GCC's AVX-512 intrinsics fill the lanes a full-width operation leaves
 // alone from a deliberately undefined register, which its own warnings take
