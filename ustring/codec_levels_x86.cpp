@@ -17,7 +17,8 @@ struct CpuidRegisters {
 
 CpuidRegisters cpuid(unsigned leaf, unsigned subleaf) {
     CpuidRegisters r;
-    if (__get_cpuid_max(0, nullptr) < leaf) return r;  // an unknown leaf reads as no features
+    // An unknown leaf reads as no features.
+    if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < leaf) return r;
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
 }
@@ -63,13 +64,12 @@ const Features& features() {
     return f;
 }
 
-// Until a level has a kernel of its own for a function, it uses the one of
-// the level below.
-const Kernels kSse2Kernels = {scalar::decode_utf8, sse2::count_utf16_units, sse2::decode_utf16,
+// The kernels of each level.
+const Kernels kSse2Kernels = {sse2::decode_utf8, sse2::count_utf16_units, sse2::decode_utf16,
                               sse2::utf16_length, sse2::encode_utf16};
-const Kernels kAvx2Kernels = {scalar::decode_utf8, avx2::count_utf16_units, avx2::decode_utf16,
+const Kernels kAvx2Kernels = {avx2::decode_utf8, avx2::count_utf16_units, avx2::decode_utf16,
                               avx2::utf16_length, avx2::encode_utf16};
-const Kernels kAvx512Kernels = {scalar::decode_utf8, avx512::count_utf16_units,
+const Kernels kAvx512Kernels = {avx512::decode_utf8, avx512::count_utf16_units,
                                 avx512::decode_utf16, avx512::utf16_length,
                                 avx512::encode_utf16};
 

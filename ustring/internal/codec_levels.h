@@ -61,6 +61,14 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out);
+
+// The scalar decoder's steps, for a vector kernel to hand over what its
+// blocks cannot take: decodes sequences (and runs of them) from p on while
+// p < until, moving p and out past them, with exactly decode_utf8's result.
+// Returns false, at p, on a zero byte where a sequence starts (the end of
+// the text). Sixteen bytes from every p < until on are read: until + 15
+// must not pass the input's end. Writes stay inside decode_utf8's room.
+bool decode_utf8_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out);
 }  // namespace scalar
 
 extern const Kernels kScalarKernels;
