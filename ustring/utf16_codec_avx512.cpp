@@ -90,6 +90,14 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
     const uint32_t lanes = first_lanes(count);
     const __m512i units = in_order<kBigEndian>(_mm512_maskz_loadu_epi16(lanes, p));
     const uint32_t high = high_surrogates(units) & lanes;
+    if (high == 0) {
+        const auto lower_lanes = static_cast<__mmask16>(lanes);
+        const auto upper_lanes = static_cast<__mmask16>(lanes >> 16);
+        _mm512_mask_storeu_epi32(out, lower_lanes, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+        _mm512_mask_storeu_epi32(out + 16, upper_lanes,
+                                 _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+        return out + count;
+    }
     const uint32_t partners = utf16_lanes::partner_lanes(high) & lanes;
     uint32_t pair_starts = high & ~partners;
     if (!last_is_zero_unit) pair_starts &= ~(1u << (count - 1));
