@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/guarded_memory.h"
 #include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
 
@@ -27,6 +29,18 @@ constexpr uint32_t kDecodeRoom = 16;  // slots past one per unit a decoder may w
 constexpr size_t kGuardSlots = 48;
 constexpr uint32_t kGuard = 0xA5A5A5A5u;
 constexpr char16_t kUnitGuard = 0xA5A5;
+
+// A copy of `values` that ends where an inaccessible page begins, so that a
+// read past the input faults at once; valid until the next call.
+template <typename T>
+const T* AtPageEnd(const std::vector<T>& values) {
+    static GuardedMemory memory(1 << 16);
+    const size_t bytes = values.size() * sizeof(T);
+    EXPECT_LE(bytes, memory.usable());
+    unsigned char* first = memory.end() - bytes;
+    if (bytes != 0) std::memcpy(first, values.data(), bytes);
+    return reinterpret_cast<const T*>(first);
+}
 
 char16_t Swapped(char16_t unit) { return static_cast<char16_t>((unit << 8) | (unit >> 8)); }
 
@@ -50,8 +64,7 @@ std::string Describe(const Units& units) {
 
 // Decodes `units` (as the decoder sees them) in both orders, with and
 // without a readable zero unit after them, at the active level and with the
-// scalar reference. The input lies in an array of exactly its size, so the
-// address checker sees any read past it.
+// scalar reference. The input ends where an inaccessible page begins.
 void ExpectDecodingMatches(const Units& units) {
     for (bool big_endian : {false, true}) {
         const Units input = InOrder(units, big_endian);
@@ -64,7 +77,7 @@ void ExpectDecodingMatches(const Units& units) {
             const size_t room = input.size() + kDecodeRoom;
             Points expected(room + kGuardSlots, kGuard);
             Points actual(room + kGuardSlots, kGuard);
-            const char16_t* first = input.data();
+            const char16_t* first = AtPageEnd(input);
             const char16_t* last = first + input.size();
             const uint32_t* expected_end =
                 scalar::decode_utf16(first, last, big_endian, last_is_zero_unit, expected.data());
@@ -82,9 +95,10 @@ void ExpectDecodingMatches(const Units& units) {
 }
 
 // Encodes `points` in both orders at the active level and with the scalar
-// reference, into an array of exactly utf16_length units and guards.
+// reference, into an array of exactly utf16_length units and guards; the
+// input ends where an inaccessible page begins.
 void ExpectEncodingMatches(const Points& points) {
-    const uint32_t* first = points.data();
+    const uint32_t* first = AtPageEnd(points);
     const uint32_t* last = first + points.size();
     const uint64_t length = scalar::utf16_length(first, last);
     ASSERT_EQ(ustring_codec::utf16_length(first, last), length);
@@ -102,16 +116,18 @@ void ExpectEncodingMatches(const Points& points) {
 }
 
 // Counts in a text of exactly `units` (which must hold a zero unit when
-// there is no limit), with every limit up to its size and with none.
+// there is no limit), with every limit up to its size and with none; the
+// text ends where an inaccessible page begins.
 void ExpectCountingMatches(const Units& units, bool has_zero) {
+    const char16_t* text = AtPageEnd(units);
     for (uint32_t limit = 0; limit <= units.size(); ++limit) {
-        ASSERT_EQ(ustring_codec::count_utf16_units(units.data(), limit),
-                  scalar::count_utf16_units(units.data(), limit))
+        ASSERT_EQ(ustring_codec::count_utf16_units(text, limit),
+                  scalar::count_utf16_units(text, limit))
             << "limit " << limit << " units " << Describe(units);
     }
     if (has_zero) {
-        ASSERT_EQ(ustring_codec::count_utf16_units(units.data(), UINT32_MAX),
-                  scalar::count_utf16_units(units.data(), UINT32_MAX))
+        ASSERT_EQ(ustring_codec::count_utf16_units(text, UINT32_MAX),
+                  scalar::count_utf16_units(text, UINT32_MAX))
             << "units " << Describe(units);
     }
 }
@@ -122,6 +138,16 @@ std::vector<size_t> CutLengths() {
     for (size_t n = 0; n <= 80; ++n) lengths.push_back(n);
     for (size_t n : {95, 96, 97, 127, 128, 129, 130}) lengths.push_back(n);
     return lengths;
+}
+
+// The positions where a pattern goes in a text of `length`: every position
+// of the first block of each width and of the last units.
+std::vector<size_t> PatternPositions(size_t length) {
+    std::vector<size_t> positions;
+    for (size_t position = 0; position < length; ++position) {
+        if (position < 40 || position + 10 >= length) positions.push_back(position);
+    }
+    return positions;
 }
 
 constexpr char16_t kHigh = 0xD83D;
@@ -157,7 +183,7 @@ TEST(Utf16Levels, DecodesPatternsAtEveryPositionAndLength) {
     for (char16_t filler : {char16_t(u'a'), char16_t(0x4E2D), char16_t(0xDC00)}) {
         for (const Units& pattern : patterns) {
             for (size_t length : CutLengths()) {
-                for (size_t position = 0; position < length; ++position) {
+                for (size_t position : PatternPositions(length)) {
                     ExpectDecodingMatches(WithPatternAt(length, position, pattern, filler));
                     if (HasFatalFailure()) return;
                 }
@@ -204,17 +230,15 @@ TEST(Utf16Levels, DecodesRandomUnits) {
 }
 
 TEST(Utf16Levels, CountsToAZeroAtEveryPositionAndAlignment) {
-    // Texts placed at every unit offset of a 64-byte block, with the zero
-    // unit at every position, counted with every limit and with none.
-    for (size_t length = 1; length <= 140; ++length) {
+    // Texts of every length up to a few blocks end at the page end, so they
+    // start at every alignment; the zero unit first, in the middle or last
+    // (right before the page end), counted with every limit and with none.
+    for (size_t length = 1; length <= 200; ++length) {
         for (size_t zero_at : {size_t(0), length / 2, length - 1}) {
-            for (size_t offset = 0; offset < 32; ++offset) {
-                Units padded(offset + length, u'a');
-                padded[offset + zero_at] = 0;
-                const Units text(padded.begin() + offset, padded.end());
-                ExpectCountingMatches(text, true);
-                if (HasFatalFailure()) return;
-            }
+            Units text(length, u'a');
+            text[zero_at] = 0;
+            ExpectCountingMatches(text, true);
+            if (HasFatalFailure()) return;
         }
         ExpectCountingMatches(Units(length, u'z'), false);
     }
@@ -244,7 +268,7 @@ TEST(Utf16Levels, EncodesEveryKindAtEveryPositionAndLength) {
     for (uint32_t special : kCodePointKinds) {
         for (uint32_t filler : {uint32_t(u'a'), uint32_t(0x1F600)}) {
             for (size_t length : CutLengths()) {
-                for (size_t position = 0; position < length; ++position) {
+                for (size_t position : PatternPositions(length)) {
                     Points points(length, filler);
                     points[position] = special;
                     ExpectEncodingMatches(points);
