@@ -140,12 +140,12 @@ std::vector<size_t> CutLengths() {
     return lengths;
 }
 
-// The positions where a pattern goes in a text of `length`: every position
-// of the first block of each width and of the last units.
-std::vector<size_t> PatternPositions(size_t length) {
+// The positions where a pattern goes in a text of `length`: the first
+// `head` (past the widest block) and the last ten.
+std::vector<size_t> PatternPositions(size_t length, size_t head) {
     std::vector<size_t> positions;
     for (size_t position = 0; position < length; ++position) {
-        if (position < 40 || position + 10 >= length) positions.push_back(position);
+        if (position < head || position + 10 >= length) positions.push_back(position);
     }
     return positions;
 }
@@ -183,7 +183,7 @@ TEST(Utf16Levels, DecodesPatternsAtEveryPositionAndLength) {
     for (char16_t filler : {char16_t(u'a'), char16_t(0x4E2D), char16_t(0xDC00)}) {
         for (const Units& pattern : patterns) {
             for (size_t length : CutLengths()) {
-                for (size_t position : PatternPositions(length)) {
+                for (size_t position : PatternPositions(length, 40)) {  // 32-unit blocks
                     ExpectDecodingMatches(WithPatternAt(length, position, pattern, filler));
                     if (HasFatalFailure()) return;
                 }
@@ -268,7 +268,7 @@ TEST(Utf16Levels, EncodesEveryKindAtEveryPositionAndLength) {
     for (uint32_t special : kCodePointKinds) {
         for (uint32_t filler : {uint32_t(u'a'), uint32_t(0x1F600)}) {
             for (size_t length : CutLengths()) {
-                for (size_t position : PatternPositions(length)) {
+                for (size_t position : PatternPositions(length, 20)) {  // 16-point blocks
                     Points points(length, filler);
                     points[position] = special;
                     ExpectEncodingMatches(points);
