@@ -66,9 +66,18 @@ uint32_t* decode_planned_block(__m128i units, const utf16_lanes::BlockPlan& plan
     const __m128i starts = lanes_of(plan.pair_starts);
     const __m128i low = select(starts, low_half, units);
     const __m128i high = _mm_and_si128(starts, high_half);
+    const __m128i lower_lanes = _mm_unpacklo_epi16(low, high);
+    const __m128i upper_lanes = _mm_unpackhi_epi16(low, high);
+    constexpr uint32_t kFourPairs = 0x55;  // a pair in each two lanes, as in emoji text
+    if (plan.kept == kFourPairs) {
+        const __m128 even_lanes = _mm_shuffle_ps(_mm_castsi128_ps(lower_lanes),
+                                                 _mm_castsi128_ps(upper_lanes), _MM_SHUFFLE(2, 0, 2, 0));
+        store(out, _mm_castps_si128(even_lanes));
+        return out + 4;
+    }
     alignas(16) uint32_t points[kBlock];
-    _mm_store_si128(reinterpret_cast<__m128i*>(points), _mm_unpacklo_epi16(low, high));
-    _mm_store_si128(reinterpret_cast<__m128i*>(points + 4), _mm_unpackhi_epi16(low, high));
+    _mm_store_si128(reinterpret_cast<__m128i*>(points), lower_lanes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(points + 4), upper_lanes);
     for (int lane = 0; lane < kBlock; ++lane) {
         *out = points[lane];
         out += (plan.kept >> lane) & 1;
