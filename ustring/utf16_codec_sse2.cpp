@@ -55,26 +55,40 @@ __m128i select(__m128i mask, __m128i when_set, __m128i otherwise) {
     return _mm_or_si128(_mm_and_si128(mask, when_set), _mm_andnot_si128(mask, otherwise));
 }
 
+// ((w - 0xD7C0) << 10) | (x & 0x3FF) for each unit w and the unit x after
+// it, as low and high 16-bit halves: 0xD7C0 is a multiple of 64, so the low
+// half keeps w's low six bits.
+__m128i pair_low_halves(__m128i units) {
+    const __m128i next = _mm_srli_si128(units, 2);
+    return _mm_or_si128(_mm_slli_epi16(units, 10), _mm_and_si128(next, set16(0x3FF)));
+}
+__m128i pair_high_halves(__m128i units) {
+    return _mm_sub_epi16(_mm_srli_epi16(units, 6), set16(0xD7C0 >> 6));
+}
+
+// Four pairs, each filling two lanes, as in emoji text: their code points
+// are those of the even lanes.
+constexpr uint32_t kFourPairs = 0x55;
+
+uint32_t* decode_four_pairs(__m128i units, uint32_t* out) {
+    const __m128i low = pair_low_halves(units);
+    const __m128i high = pair_high_halves(units);
+    const __m128 lower_lanes = _mm_castsi128_ps(_mm_unpacklo_epi16(low, high));
+    const __m128 upper_lanes = _mm_castsi128_ps(_mm_unpackhi_epi16(low, high));
+    store(out, _mm_castps_si128(_mm_shuffle_ps(lower_lanes, upper_lanes, _MM_SHUFFLE(2, 0, 2, 0))));
+    return out + 4;
+}
+
 // Decodes the block at `units` by its plan: a pair's code point goes to
 // the lane of its high surrogate, and every kept lane is written in order.
 uint32_t* decode_planned_block(__m128i units, const utf16_lanes::BlockPlan& plan, uint32_t* out) {
-    // ((w - 0xD7C0) << 10) | (x & 0x3FF), as low and high 16-bit halves:
-    // 0xD7C0 is a multiple of 64, so the low half keeps w's low six bits.
-    const __m128i next = _mm_srli_si128(units, 2);
-    const __m128i low_half = _mm_or_si128(_mm_slli_epi16(units, 10), _mm_and_si128(next, set16(0x3FF)));
-    const __m128i high_half = _mm_sub_epi16(_mm_srli_epi16(units, 6), set16(0xD7C0 >> 6));
+    const __m128i low_half = pair_low_halves(units);
+    const __m128i high_half = pair_high_halves(units);
     const __m128i starts = lanes_of(plan.pair_starts);
     const __m128i low = select(starts, low_half, units);
     const __m128i high = _mm_and_si128(starts, high_half);
     const __m128i lower_lanes = _mm_unpacklo_epi16(low, high);
     const __m128i upper_lanes = _mm_unpackhi_epi16(low, high);
-    constexpr uint32_t kFourPairs = 0x55;  // a pair in each two lanes, as in emoji text
-    if (plan.kept == kFourPairs) {
-        const __m128 even_lanes = _mm_shuffle_ps(_mm_castsi128_ps(lower_lanes),
-                                                 _mm_castsi128_ps(upper_lanes), _MM_SHUFFLE(2, 0, 2, 0));
-        store(out, _mm_castps_si128(even_lanes));
-        return out + 4;
-    }
     alignas(16) uint32_t points[kBlock];
     _mm_store_si128(reinterpret_cast<__m128i*>(points), lower_lanes);
     _mm_store_si128(reinterpret_cast<__m128i*>(points + 4), upper_lanes);
@@ -100,7 +114,13 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
             out += kBlock;
             continue;
         }
-        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(lane_bits(high), kBlock);
+        const uint32_t high_lanes = lane_bits(high);
+        if (high_lanes == kFourPairs) {
+            out = decode_four_pairs(units, out);
+            p += kBlock;
+            continue;
+        }
+        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high_lanes, kBlock);
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }
