@@ -2,7 +2,7 @@
 // every test once per level the processor has) against the scalar decoder,
 // the reference of every level, on random and hostile bytes: code points and
 // returned end must be the same, nothing may be written past the room of
-// one slot per byte and 16 more, and the input ends where an inaccessible
+// one slot per byte, and the input ends where an inaccessible
 // page begins, so that a read past it faults.
 
 #include <gtest/gtest.h>
@@ -20,8 +20,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr uint32_t kRoom = 16;         // slots the decoders may use past one per byte
-constexpr uint32_t kGuardSlots = 16;   // checked to be left alone past that
+constexpr uint32_t kGuardSlots = 64;  // past one slot per byte, to be left alone
 constexpr uint32_t kGuardValue = 0xA5A5A5A5;
 
 // The decoded code points of `bytes` by `decode`, from an input that ends
@@ -34,11 +33,11 @@ std::vector<uint32_t> DecodeAtPageEnd(
     EXPECT_LE(n, memory.usable());
     unsigned char* first = memory.end() - n;
     if (n != 0) std::memcpy(first, bytes.data(), n);
-    std::vector<uint32_t> out(n + kRoom + kGuardSlots, kGuardValue);
+    std::vector<uint32_t> out(n + kGuardSlots, kGuardValue);
     const uint32_t* end = decode(first, memory.end(), out.data());
     const auto count = static_cast<std::size_t>(end - out.data());
     EXPECT_LE(count, n);
-    for (std::size_t i = n + kRoom; i < out.size(); ++i) {
+    for (std::size_t i = n; i < out.size(); ++i) {
         EXPECT_EQ(out[i], kGuardValue) << "slot " << i << " past the room of " << n << " bytes";
     }
     out.resize(count);

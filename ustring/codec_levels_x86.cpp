@@ -17,7 +17,7 @@ struct CpuidRegisters {
 
 CpuidRegisters cpuid(unsigned leaf, unsigned subleaf) {
     CpuidRegisters r;
-    // An unknown leaf reads as no features.
+    // An unknown leaf reads as no features (clang declares the maximum signed).
     if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < leaf) return r;
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
     return r;
