@@ -169,23 +169,23 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
             out += kBlock;
             continue;
         }
-        // Each lane writes two units and moves on by its own count; the
-        // unit after the block's last is then overwritten by the next code
-        // point, which exists.
-        if (last - p == kBlock) break;
-        alignas(16) uint32_t words[kBlock];
+        if (pair_bits != 0xFF) {
+            // Single units and pairs mixed: the scalar loop packs them.
+            out = scalar::encode_utf16(p, p + kBlock, kBigEndian, out);
+            p += kBlock;
+            continue;
+        }
+        // Eight pairs, as in emoji text: each lane's word is its two units
+        // in order, so the words are the result as they stand.
         __m128i words_a = unit_words(a, pairs_a);
         __m128i words_b = unit_words(b, pairs_b);
         if (kBigEndian) {
             words_a = swap_unit_bytes(words_a);
             words_b = swap_unit_bytes(words_b);
         }
-        _mm_store_si128(reinterpret_cast<__m128i*>(words), words_a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), words_b);
-        for (int lane = 0; lane < kBlock; ++lane) {
-            std::memcpy(out, &words[lane], sizeof words[lane]);
-            out += 1 + ((pair_bits >> lane) & 1);
-        }
+        store(out, words_a);
+        store(out + 8, words_b);
+        out += 2 * kBlock;
         p += kBlock;
     }
     return scalar::encode_utf16(p, last, kBigEndian, out);
