@@ -170,9 +170,12 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
             continue;
         }
         if (pair_bits != 0xFF) {
-            // Single units and pairs mixed: the scalar loop packs them.
-            out = scalar::encode_utf16(p, p + kBlock, kBigEndian, out);
-            p += kBlock;
+            // Single units and pairs mixed: the scalar loop packs them, a
+            // stretch at a time, as such text seldom turns plain again soon.
+            constexpr std::ptrdiff_t kScalarStretch = 8 * kBlock;
+            const uint32_t* stretch_end = last - p > kScalarStretch ? p + kScalarStretch : last;
+            out = scalar::encode_utf16(p, stretch_end, kBigEndian, out);
+            p = stretch_end;
             continue;
         }
         // Eight pairs, as in emoji text: each lane's word is its two units
