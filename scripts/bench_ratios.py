@@ -21,8 +21,14 @@ if len(sys.argv) > 2:
     with open(sys.argv[2]) as f:
         baseline = json.load(f)
 
-# The range decoder is held against the same peers as assign_utf8.
-PEERS_OF = {"utf8_range": "utf8_to_cp"}
+# The range decoders are held against the same peers as assign_utf8 and
+# assign_utf16, and the wide text against the peers of to_utf16 (each
+# allocates its result).
+PEERS_OF = {"utf8_range": "utf8_to_cp", "utf16_range": "utf16_to_cp", "wide_c_str": "cp_to_utf16"}
+
+# The UTF-16 decoding and encoding rows, each to be 3 times as fast as ICU.
+UTF16_OPERATIONS = ("utf16_to_cp", "utf16_range", "utf16_zero_end", "cp_to_utf16", "wide_c_str",
+                    "utf16_encode")
 
 
 def best_times(data):
@@ -61,7 +67,8 @@ def grouped(best):
 groups = grouped(best_times(data))
 
 # Rows in a fixed order, whatever order the interleaved runs took.
-ORDER = ["utf8_to_cp", "utf8_range", "utf16_to_cp", "cp_to_utf16", "normalize", "combine", "wide_c_str_hit",
+ORDER = ["utf8_to_cp", "utf8_range", "utf16_to_cp", "utf16_range", "utf16_zero_end",
+         "cp_to_utf16", "wide_c_str", "utf16_encode", "normalize", "combine", "wide_c_str_hit",
          "ascii", "accented", "cyrillic", "mixed", "random", "latin1", "cjk", "emoji",
          "typical", "long200", "short", "1k", "1m",
          "utfcpp", "icu", "fs_lexically_normal", "fs_join", "fs_join_normal"]
@@ -86,6 +93,8 @@ def goal(operation, text, peer):
             return 1 / 6, False, "<= 0.167 (6x as fast)"
         if peer in ("utfcpp", "icu"):
             return 1 / 3, False, "<= 0.333 (3x as fast)"
+    if operation in UTF16_OPERATIONS and peer == "icu":
+        return 1 / 3, False, "<= 0.333 (3x as fast)"
     if operation == "normalize" and peer == "fs_lexically_normal":
         return 1.0, False, "<= 1 (as fast)"
     return None

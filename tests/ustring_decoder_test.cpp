@@ -248,7 +248,8 @@ TEST(UstringUtf8Encoder, EveryDecodableValueRoundTrips) {
     uint32_t mismatches = 0;
     for (uint32_t c = 1; c <= 0x1FFFFF; ++c) {
         const std::vector<unsigned char> bytes = EncodedUtf8(c);
-        uint32_t decoded[ustring_codec::kMaxUtf8Bytes] = {};
+        // A decoder may write whole blocks into 16 slots past one per byte.
+        uint32_t decoded[ustring_codec::kMaxUtf8Bytes + 16] = {};
         const uint32_t* end =
             ustring_codec::decode_utf8(bytes.data(), bytes.data() + bytes.size(), decoded);
         if (end - decoded != 1 || decoded[0] != c) ++mismatches;

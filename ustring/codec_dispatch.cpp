@@ -32,13 +32,17 @@ const Choice* choice_for(Level level) {
     return &choices[static_cast<int>(level)];
 }
 
+// The first use picks the best level. Kept out of line, so that each
+// public function below is a load and a jump to the kernel.
+[[gnu::noinline, gnu::cold]] const Choice* first_choice() {
+    const Choice* choice = choice_for(best_level());
+    g_choice.store(choice, std::memory_order_release);
+    return choice;
+}
+
 const Choice* current() {
     const Choice* choice = g_choice.load(std::memory_order_acquire);
-    if (choice == nullptr) {
-        choice = choice_for(best_level());
-        g_choice.store(choice, std::memory_order_release);
-    }
-    return choice;
+    return choice != nullptr ? choice : first_choice();
 }
 
 }  // namespace

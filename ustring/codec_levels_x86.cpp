@@ -64,14 +64,14 @@ const Features& features() {
     return f;
 }
 
-// Until a level has a kernel of its own for a function, it uses the one of
-// the level below.
-const Kernels kSse2Kernels = {sse2::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
-                              scalar::utf16_length, scalar::encode_utf16};
-const Kernels kAvx2Kernels = {avx2::decode_utf8, scalar::count_utf16_units, scalar::decode_utf16,
-                              scalar::utf16_length, scalar::encode_utf16};
-const Kernels kAvx512Kernels = {avx512::decode_utf8, scalar::count_utf16_units,
-                                scalar::decode_utf16, scalar::utf16_length, scalar::encode_utf16};
+// The kernels of each level.
+const Kernels kSse2Kernels = {sse2::decode_utf8, sse2::count_utf16_units, sse2::decode_utf16,
+                              sse2::utf16_length, sse2::encode_utf16};
+const Kernels kAvx2Kernels = {avx2::decode_utf8, avx2::count_utf16_units, avx2::decode_utf16,
+                              avx2::utf16_length, avx2::encode_utf16};
+const Kernels kAvx512Kernels = {avx512::decode_utf8, avx512::count_utf16_units,
+                                avx512::decode_utf16, avx512::utf16_length,
+                                avx512::encode_utf16};
 
 }  // namespace
 

@@ -153,13 +153,16 @@ char16_t* ustring::to_utf16(uint32_t* byte_count, int32_t encoding, bool byte_or
     if (units * 2 > UINT32_MAX) throw std::bad_alloc();
     const bool big_endian = encoding != UTF16 && encoding != UTF16_LE;
 
-    char16_t* result = new char16_t[static_cast<size_t>(units) + 1]();
+    // The encoder writes exactly the units counted, so every unit of the
+    // array is written once: the mark, the text, then the terminating zero.
+    char16_t* result = new char16_t[static_cast<size_t>(units) + 1];
     char16_t* out = result;
     if (byte_order_mark) {
         const uint32_t mark = 0xFEFF;
         out = ustring_codec::encode_utf16(&mark, &mark + 1, big_endian, out);
     }
-    ustring_codec::encode_utf16(buffer_, buffer_ + length_, big_endian, out);
+    out = ustring_codec::encode_utf16(buffer_, buffer_ + length_, big_endian, out);
+    *out = 0;
     *byte_count = static_cast<uint32_t>(units * 2);
     return result;
 }

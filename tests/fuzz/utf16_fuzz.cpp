@@ -5,17 +5,56 @@
 // the byte count (0 means: up to the first zero unit, and then the input is
 // given a terminating zero unit); the rest are the units, in a buffer of
 // exactly their size. The result must equal the reference decoder's.
-// The unit counter and the range decoder, called directly, must agree.
+// The unit counter and the range decoder, called directly, must agree; and
+// at every instruction-set level, each gives exactly what the scalar
+// reference gives on the units cut at every length near the vector widths,
+// in both byte orders, each cut in an array of exactly its size.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "tests/fuzz/every_level.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
+
+namespace {
+
+// The active level's counter and decoder beside the scalar ones on `units`;
+// nothing may be written past one slot per unit and 16 more.
+void CheckLevelAgainstScalar(const std::vector<char16_t>& units) {
+    constexpr uint32_t kRoom = 16;
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    const auto size = static_cast<uint32_t>(units.size());
+    for (uint32_t limit : {size, size / 2, size > 0 ? size - 1 : 0u}) {
+        FUZZ_CHECK(ustring_codec::count_utf16_units(units.data(), limit) ==
+                   ustring_codec::scalar::count_utf16_units(units.data(), limit));
+    }
+    const char16_t* first = units.data();
+    const char16_t* last = first + units.size();
+    for (bool big_endian : {false, true}) {
+        for (bool last_is_zero_unit : {false, true}) {
+            std::vector<uint32_t> expected(units.size() + kRoom + 16, kGuard);
+            std::vector<uint32_t> actual(units.size() + kRoom + 16, kGuard);
+            const uint32_t* expected_end = ustring_codec::scalar::decode_utf16(
+                first, last, big_endian, last_is_zero_unit, expected.data());
+            const uint32_t* actual_end = ustring_codec::decode_utf16(
+                first, last, big_endian, last_is_zero_unit, actual.data());
+            const size_t count = expected_end - expected.data();
+            FUZZ_CHECK(size_t(actual_end - actual.data()) == count);
+            for (size_t i = 0; i < count; ++i) FUZZ_CHECK(actual[i] == expected[i]);
+            for (size_t i = units.size() + kRoom; i < actual.size(); ++i) {
+                FUZZ_CHECK(actual[i] == kGuard);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
@@ -43,11 +82,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t u = ustring_codec::count_utf16_units(units.data(), limit);
     const bool mark = u >= 1 && (units[0] == 0xFEFF || units[0] == 0xFFFE);
     if (encoding != ustring::UTF16_LE && encoding != ustring::UTF16_BE && !mark) {
-        std::vector<uint32_t> points(u);
+        std::vector<uint32_t> points(size_t(u) + 16);  // the room a decoder may use
         const uint32_t* end = ustring_codec::decode_utf16(units.data(), units.data() + u, false,
                                                           u < limit, points.data());
         FUZZ_CHECK(uint32_t(end - points.data()) == expected.size());
         for (size_t i = 0; i < expected.size(); ++i) FUZZ_CHECK(points[i] == expected[i]);
     }
+
+    const size_t text_units = (size - 3) / 2;
+    ForEveryLevel([&](ustring_codec::Level) {
+        ustring t("seed");
+        FUZZ_CHECK(t.assign_utf16(units.data(), byte_count, encoding) == expected.size());
+        for (uint32_t i = 0; i < t.length(); ++i) FUZZ_CHECK(t.data()[i] == expected[i]);
+        for (uint32_t i = t.length(); i < t.capacity(); ++i) FUZZ_CHECK(t.data()[i] == 0);
+        for (size_t cut : CutsNearVectorWidths(text_units)) {
+            const std::vector<char16_t> piece(units.begin(), units.begin() + cut);
+            CheckLevelAgainstScalar(piece);
+        }
+        // Counting without a count, up to a zero unit put after the text.
+        std::vector<char16_t> terminated(units.begin(), units.begin() + text_units);
+        terminated.push_back(0);
+        FUZZ_CHECK(ustring_codec::count_utf16_units(terminated.data(), UINT32_MAX) ==
+                   ustring_codec::scalar::count_utf16_units(terminated.data(), UINT32_MAX));
+    });
     return 0;
 }

@@ -1,0 +1,288 @@
+// The UTF-16 codecs with AVX2: sixteen units or code points per step. The
+// code points of a block are packed together by a lane shuffle from a small
+// table, surrogate pairs included. The last units go through the scalar
+// code.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ustring/internal/codec_kernels_x86.h"
+#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/utf16_lanes.h"
+#include "ustring/internal/x86_intrinsics.h"
+
+namespace ustring_codec {
+namespace avx2 {
+
+namespace {
+
+constexpr std::ptrdiff_t kBlock = 16;  // units or code points per step
+
+__m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+__m256i set16(uint16_t value) { return _mm256_set1_epi16(static_cast<short>(value)); }
+
+// Swaps the two bytes of every 16-bit lane.
+__m256i swap_unit_bytes(__m256i v) {
+    const __m256i order = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    return _mm256_shuffle_epi8(v, order);
+}
+
+template <bool kBigEndian>
+__m256i load_units(const char16_t* p) {
+    const __m256i units = load(p);
+    return kBigEndian ? swap_unit_bytes(units) : units;
+}
+
+__m256i high_surrogates(__m256i units) {
+    return _mm256_cmpeq_epi16(_mm256_and_si256(units, set16(0xFC00)), set16(0xD800));
+}
+
+// One bit per 16-bit lane of an all-ones-or-zero lane vector.
+uint32_t lane_bits(__m256i lanes) {
+    const __m128i packed =
+        _mm_packs_epi16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+    return static_cast<uint32_t>(_mm_movemask_epi8(packed));
+}
+
+// All ones in each 16-bit lane whose bit is set in `bits` (16 lanes).
+__m256i lanes_of(uint32_t bits) {
+    const __m256i lane_bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                               4096, 8192, 16384, -32768);
+    return _mm256_cmpeq_epi16(_mm256_and_si256(set16(static_cast<uint16_t>(bits)), lane_bit), lane_bit);
+}
+
+// For each set of kept lanes of eight 32-bit lanes, the lanes in order.
+struct KeepTable {
+    uint8_t lanes[256][8];
+};
+
+constexpr KeepTable make_keep_table() {
+    KeepTable table{};
+    for (unsigned kept = 0; kept < 256; ++kept) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if (kept & (1u << lane)) table.lanes[kept][n++] = static_cast<uint8_t>(lane);
+        }
+    }
+    return table;
+}
+
+constexpr KeepTable kKeepTable = make_keep_table();
+
+// Writes the kept lanes of eight 32-bit lanes in order; returns the end.
+uint32_t* store_kept(uint32_t* out, __m256i points, uint32_t kept) {
+    const __m128i indexes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepTable.lanes[kept]));
+    store(out, _mm256_permutevar8x32_epi32(points, _mm256_cvtepu8_epi32(indexes)));
+    return out + _mm_popcnt_u32(kept);
+}
+
+uint32_t* decode_planned_block(__m256i units, const utf16_lanes::BlockPlan& plan, uint32_t* out) {
+    // The unit after each lane: the block moved down one lane, across the
+    // middle.
+    const __m256i upper_half = _mm256_permute2x128_si256(units, units, 0x81);
+    const __m256i next = _mm256_alignr_epi8(upper_half, units, 2);
+    // ((w - 0xD7C0) << 10) | (x & 0x3FF), as low and high 16-bit halves:
+    // 0xD7C0 is a multiple of 64, so the low half keeps w's low six bits.
+    const __m256i low_half =
+        _mm256_or_si256(_mm256_slli_epi16(units, 10), _mm256_and_si256(next, set16(0x3FF)));
+    const __m256i high_half = _mm256_sub_epi16(_mm256_srli_epi16(units, 6), set16(0xD7C0 >> 6));
+    const __m256i starts = lanes_of(plan.pair_starts);
+    const __m256i low = _mm256_blendv_epi8(units, low_half, starts);
+    const __m256i high = _mm256_and_si256(starts, high_half);
+    // The interleaving works within each half: lanes 0-3 and 8-11, then
+    // 4-7 and 12-15.
+    const __m256i lower_lanes = _mm256_unpacklo_epi16(low, high);
+    const __m256i upper_lanes = _mm256_unpackhi_epi16(low, high);
+    out = store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x20), plan.kept & 0xFF);
+    return store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x31), plan.kept >> 8);
+}
+
+template <bool kBigEndian>
+uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                          uint32_t* out) {
+    // A block read whole lies inside the input, and its code points, one
+    // per unit at most, inside the room the output has for them.
+    while (last - p >= kBlock) {
+        const __m256i units = load_units<kBigEndian>(p);
+        const __m256i high = high_surrogates(units);
+        if (_mm256_testz_si256(high, high)) {
+            store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
+            store(out + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+            p += kBlock;
+            out += kBlock;
+            continue;
+        }
+        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(lane_bits(high), kBlock);
+        out = decode_planned_block(units, plan, out);
+        p += plan.used;
+    }
+    return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
+}
+
+// For each set of pair lanes among four 32-bit lanes of unit words (the
+// first unit in the low half), the byte shuffle that keeps each lane's first
+// unit and a pair's second one, in order.
+struct PairTable {
+    uint8_t bytes[16][16];
+};
+
+constexpr PairTable make_pair_table() {
+    PairTable table{};
+    for (unsigned pairs = 0; pairs < 16; ++pairs) {
+        unsigned n = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const unsigned units = (pairs & (1u << lane)) ? 2 : 1;
+            for (unsigned byte = 0; byte < 2 * units; ++byte) {
+                table.bytes[pairs][n++] = static_cast<uint8_t>(4 * lane + byte);
+            }
+        }
+        while (n < 16) table.bytes[pairs][n++] = 0x80;
+    }
+    return table;
+}
+
+constexpr PairTable kPairTable = make_pair_table();
+
+__m256i pair_lanes(__m256i points) {
+    return _mm256_cmpgt_epi32(_mm256_srli_epi32(points, 16), _mm256_setzero_si256());
+}
+
+// Each code point as a 32-bit word of the units it becomes, the first in
+// the low half: a value below 0x10000 is its own low 16 bits; any other is
+// the pair, its high unit cut to 16 bits.
+__m256i unit_words(__m256i points, __m256i pairs) {
+    const __m256i offset = _mm256_sub_epi32(points, _mm256_set1_epi32(0x10000));
+    const __m256i first = _mm256_and_si256(
+        _mm256_add_epi32(_mm256_srli_epi32(offset, 10), _mm256_set1_epi32(0xD800)),
+        _mm256_set1_epi32(0xFFFF));
+    const __m256i second = _mm256_or_si256(_mm256_and_si256(points, _mm256_set1_epi32(0x3FF)),
+                                           _mm256_set1_epi32(0xDC00));
+    return _mm256_blendv_epi8(points, _mm256_or_si256(first, _mm256_slli_epi32(second, 16)), pairs);
+}
+
+// The low 16 bits of sixteen 32-bit lanes below 0x10000, in order.
+__m256i low_units(__m256i a, __m256i b) {
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+
+template <bool kBigEndian>
+char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
+    // Each code point gives at least one unit, so while n code points
+    // remain, the next n units written are part of the result.
+    while (last - p >= kBlock) {
+        const __m256i a = load(p);
+        const __m256i b = load(p + 8);
+        const __m256i pairs_a = pair_lanes(a);
+        const __m256i pairs_b = pair_lanes(b);
+        const __m256i any_pairs = _mm256_or_si256(pairs_a, pairs_b);
+        if (_mm256_testz_si256(any_pairs, any_pairs)) {
+            const __m256i units = low_units(a, b);
+            store(out, kBigEndian ? swap_unit_bytes(units) : units);
+            p += kBlock;
+            out += kBlock;
+            continue;
+        }
+        // Eight code points per step here: the four of each half are
+        // packed by the pair table and written one after the other, each
+        // store of eight units within the sixteen code points left.
+        __m256i words = unit_words(a, pairs_a);
+        if (kBigEndian) words = swap_unit_bytes(words);
+        const unsigned pair_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pairs_a)));
+        const __m128i lower = _mm_shuffle_epi8(
+            _mm256_castsi256_si128(words),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairTable.bytes[pair_bits & 0xF])));
+        const __m128i upper = _mm_shuffle_epi8(
+            _mm256_extracti128_si256(words, 1),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairTable.bytes[pair_bits >> 4])));
+        store(out, lower);
+        out += 4 + _mm_popcnt_u32(pair_bits & 0xF);
+        store(out, upper);
+        out += 4 + _mm_popcnt_u32(pair_bits >> 4);
+        p += kBlock / 2;
+    }
+    return scalar::encode_utf16(p, last, kBigEndian, out);
+}
+
+uint32_t zero_unit_bits(__m256i units) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
+}
+
+// The text has no count: it ends at its zero unit, and nothing past that
+// unit's page may be read. Aligned 32-byte blocks never cross a page (a
+// page is a multiple of 32 bytes), so each block read holds at least one
+// unit before the zero or the zero itself, and lies on a page the text
+// reaches. The first block also holds bytes before the text, on the same
+// page; their lanes are shifted out. Outside the text, these reads see
+// bytes of other objects, which is why the address checker is off here.
+__attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* units) {
+    const auto address = reinterpret_cast<uintptr_t>(units);
+    if (address % 2 != 0) return scalar::count_utf16_units(units, UINT32_MAX);
+    const auto* block = reinterpret_cast<const __m256i*>(address & ~uintptr_t(31));
+    const unsigned skipped_bytes = address & 31;
+    const uint32_t first = zero_unit_bits(_mm256_load_si256(block)) >> skipped_bytes;
+    if (first != 0) return static_cast<uint32_t>(_tzcnt_u32(first) / 2);
+    // The count stops at UINT32_MAX, as the scalar count does.
+    uint64_t counted = (32 - skipped_bytes) / 2;
+    for (++block; counted < UINT32_MAX; ++block, counted += kBlock) {
+        const uint32_t zeros = zero_unit_bits(_mm256_load_si256(block));
+        if (zeros != 0) {
+            const uint64_t count = counted + _tzcnt_u32(zeros) / 2;
+            return count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX;
+        }
+    }
+    return UINT32_MAX;
+}
+
+}  // namespace
+
+uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
+    if (limit == UINT32_MAX) return count_to_zero(units);
+    uint32_t u = 0;
+    for (; limit - u >= kBlock; u += kBlock) {
+        const uint32_t zeros = zero_unit_bits(load(units + u));
+        if (zeros != 0) return u + _tzcnt_u32(zeros) / 2;
+    }
+    return u + scalar::count_utf16_units(units + u, limit - u);
+}
+
+uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
+                       bool last_is_zero_unit, uint32_t* out) {
+    return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
+                      : decode_in_order<false>(first, last, last_is_zero_unit, out);
+}
+
+uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
+    // Per-lane counts of pairs, taken into the total before they could
+    // overflow.
+    constexpr std::ptrdiff_t kBlocksPerRound = 1 << 20;
+    const uint32_t* p = first;
+    uint64_t pairs = 0;
+    while (last - p >= kBlock) {
+        const std::ptrdiff_t blocks = (last - p) / kBlock;
+        const uint32_t* round_end = p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
+        __m256i counts = _mm256_setzero_si256();
+        for (; p != round_end; p += kBlock) {
+            counts = _mm256_sub_epi32(counts, pair_lanes(load(p)));
+            counts = _mm256_sub_epi32(counts, pair_lanes(load(p + 8)));
+        }
+        alignas(32) uint32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
+        for (uint32_t lane : lanes) pairs += lane;
+    }
+    return static_cast<uint64_t>(p - first) + pairs + scalar::utf16_length(p, last);
+}
+
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
+                       char16_t* out) {
+    return big_endian ? encode_in_order<true>(first, last, out)
+                      : encode_in_order<false>(first, last, out);
+}
+
+}  // namespace avx2
+}  // namespace ustring_codec

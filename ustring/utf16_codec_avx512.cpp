@@ -1,0 +1,222 @@
+// The UTF-16 codecs with AVX-512 (BW, VL, VBMI2): thirty-two units or
+// sixteen code points per step. Masked loads and stores take the last
+// units too, so nothing is read past the input or written past the room.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ustring/internal/codec_kernels_x86.h"
+#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/utf16_lanes.h"
+#include "ustring/internal/x86_intrinsics.h"
+
+namespace ustring_codec {
+namespace avx512 {
+
+namespace {
+
+constexpr std::ptrdiff_t kUnitBlock = 32;   // units per decoding step
+constexpr std::ptrdiff_t kPointBlock = 16;  // code points per encoding step
+
+using utf16_lanes::first_lanes;
+
+// The byte order of one unit swapped, in each 128-bit lane.
+__m128i unit_byte_swap() { return _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14); }
+
+// Swaps the two bytes of every 16-bit lane.
+__m512i swap_unit_bytes(__m512i v) {
+    return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(unit_byte_swap()));
+}
+__m256i swap_unit_bytes(__m256i v) {
+    return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(unit_byte_swap()));
+}
+
+template <bool kBigEndian>
+__m512i in_order(__m512i units) {
+    return kBigEndian ? swap_unit_bytes(units) : units;
+}
+
+uint32_t high_surrogates(__m512i units) {
+    return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(short(0xFC00))),
+                                   _mm512_set1_epi16(short(0xD800)));
+}
+
+// The code points of a block of units, pairs at the lane of their high
+// surrogate, packed in order and written with a mask; returns the end.
+uint32_t* decode_block(__m512i units, uint32_t pair_starts, uint32_t kept, uint32_t* out) {
+    const __m512i lower = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units));
+    const __m512i upper = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1));
+    // The unit after each lane (zero after the last).
+    const __m512i lower_next = _mm512_alignr_epi32(upper, lower, 1);
+    const __m512i upper_next = _mm512_alignr_epi32(_mm512_setzero_si512(), upper, 1);
+    auto decode_half = [&out](__m512i w, __m512i x, __mmask16 starts, __mmask16 keep) {
+        // ((w - 0xD7C0) << 10) | (x & 0x3FF) where a pair starts.
+        const __m512i pair = _mm512_slli_epi32(_mm512_sub_epi32(w, _mm512_set1_epi32(0xD7C0)), 10);
+        const __m512i points = _mm512_mask_or_epi32(w, starts, pair, x);
+        const __m512i packed = _mm512_maskz_compress_epi32(keep, points);
+        const unsigned n = static_cast<unsigned>(_mm_popcnt_u32(keep));
+        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(first_lanes(n)), packed);
+        out += n;
+    };
+    decode_half(lower, _mm512_and_si512(lower_next, _mm512_set1_epi32(0x3FF)),
+                static_cast<__mmask16>(pair_starts), static_cast<__mmask16>(kept));
+    decode_half(upper, _mm512_and_si512(upper_next, _mm512_set1_epi32(0x3FF)),
+                static_cast<__mmask16>(pair_starts >> 16), static_cast<__mmask16>(kept >> 16));
+    return out;
+}
+
+template <bool kBigEndian>
+uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                          uint32_t* out) {
+    while (last - p >= kUnitBlock) {
+        const __m512i units = in_order<kBigEndian>(_mm512_loadu_si512(p));
+        const uint32_t high = high_surrogates(units);
+        if (high == 0) {
+            _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+            _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+            p += kUnitBlock;
+            out += kUnitBlock;
+            continue;
+        }
+        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high, kUnitBlock);
+        out = decode_block(units, plan.pair_starts, plan.kept, out);
+        p += plan.used;
+    }
+    // The last units, read with a mask: the lanes past the input read as
+    // zero, which is the partner a high surrogate in the last unit takes
+    // when the text's zero unit follows; otherwise that one stays alone.
+    const auto count = static_cast<unsigned>(last - p);
+    if (count == 0) return out;
+    const uint32_t lanes = first_lanes(count);
+    const __m512i units = in_order<kBigEndian>(_mm512_maskz_loadu_epi16(lanes, p));
+    const uint32_t high = high_surrogates(units) & lanes;
+    if (high == 0) {
+        const auto lower_lanes = static_cast<__mmask16>(lanes);
+        const auto upper_lanes = static_cast<__mmask16>(lanes >> 16);
+        _mm512_mask_storeu_epi32(out, lower_lanes, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+        _mm512_mask_storeu_epi32(out + 16, upper_lanes,
+                                 _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+        return out + count;
+    }
+    const uint32_t partners = utf16_lanes::partner_lanes(high) & lanes;
+    uint32_t pair_starts = high & ~partners;
+    if (!last_is_zero_unit) pair_starts &= ~(1u << (count - 1));
+    return decode_block(units, pair_starts, lanes & ~partners, out);
+}
+
+// Each code point as a 32-bit word of the units it becomes, the first in
+// the low half: a value below 0x10000 is its own low 16 bits; any other is
+// the pair, its high unit cut to 16 bits.
+__m512i unit_words(__m512i points, __mmask16 pairs) {
+    const __m512i offset = _mm512_sub_epi32(points, _mm512_set1_epi32(0x10000));
+    const __m512i first = _mm512_and_si512(
+        _mm512_add_epi32(_mm512_srli_epi32(offset, 10), _mm512_set1_epi32(0xD800)),
+        _mm512_set1_epi32(0xFFFF));
+    const __m512i second = _mm512_or_si512(_mm512_and_si512(points, _mm512_set1_epi32(0x3FF)),
+                                           _mm512_set1_epi32(0xDC00));
+    return _mm512_mask_or_epi32(points, pairs, first, _mm512_slli_epi32(second, 16));
+}
+
+__mmask16 pair_lanes(__m512i points) {
+    return _mm512_cmpge_epu32_mask(points, _mm512_set1_epi32(0x10000));
+}
+
+// Writes the code points of `lanes` lanes; returns the end of the units.
+template <bool kBigEndian>
+char16_t* encode_block(__m512i points, __mmask16 lanes, char16_t* out) {
+    const __mmask16 pairs = pair_lanes(points) & lanes;
+    if (pairs == 0) {
+        __m256i units = _mm512_cvtepi32_epi16(points);
+        if (kBigEndian) units = swap_unit_bytes(units);
+        _mm256_mask_storeu_epi16(out, lanes, units);
+        return out + _mm_popcnt_u32(lanes);
+    }
+    __m512i words = unit_words(points, pairs);
+    if (kBigEndian) words = swap_unit_bytes(words);
+    // Every lane's first unit, and a pair's second one.
+    const uint32_t kept = _pdep_u32(lanes, 0x55555555u) | _pdep_u32(pairs, 0xAAAAAAAAu);
+    const unsigned n = static_cast<unsigned>(_mm_popcnt_u32(kept));
+    _mm512_mask_storeu_epi16(out, first_lanes(n), _mm512_maskz_compress_epi16(kept, words));
+    return out + n;
+}
+
+template <bool kBigEndian>
+char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
+    for (; last - p >= kPointBlock; p += kPointBlock) {
+        out = encode_block<kBigEndian>(_mm512_loadu_si512(p), 0xFFFF, out);
+    }
+    const auto count = static_cast<unsigned>(last - p);
+    if (count == 0) return out;
+    const auto lanes = static_cast<__mmask16>(first_lanes(count));
+    return encode_block<kBigEndian>(_mm512_maskz_loadu_epi32(lanes, p), lanes, out);
+}
+
+uint32_t zero_units(__m512i units) {
+    return _mm512_cmpeq_epi16_mask(units, _mm512_setzero_si512());
+}
+
+// The text has no count: it ends at its zero unit, and nothing past that
+// unit's page may be read. Aligned 64-byte blocks never cross a page (a
+// page is a multiple of 64 bytes), so each block read holds at least one
+// unit before the zero or the zero itself, and lies on a page the text
+// reaches. The first block also holds bytes before the text, on the same
+// page; their lanes are shifted out. Outside the text, these reads see
+// bytes of other objects, which is why the address checker is off here.
+__attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* units) {
+    const auto address = reinterpret_cast<uintptr_t>(units);
+    if (address % 2 != 0) return scalar::count_utf16_units(units, UINT32_MAX);
+    const auto* block = reinterpret_cast<const __m512i*>(address & ~uintptr_t(63));
+    const unsigned skipped_units = (address & 63) / 2;
+    const uint32_t first = zero_units(_mm512_load_si512(block)) >> skipped_units;
+    if (first != 0) return _tzcnt_u32(first);
+    // The count stops at UINT32_MAX, as the scalar count does.
+    uint64_t counted = kUnitBlock - skipped_units;
+    for (++block; counted < UINT32_MAX; ++block, counted += kUnitBlock) {
+        const uint32_t zeros = zero_units(_mm512_load_si512(block));
+        if (zeros != 0) {
+            const uint64_t count = counted + _tzcnt_u32(zeros);
+            return count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX;
+        }
+    }
+    return UINT32_MAX;
+}
+
+}  // namespace
+
+uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
+    if (limit == UINT32_MAX) return count_to_zero(units);
+    uint32_t u = 0;
+    for (; limit - u >= kUnitBlock; u += kUnitBlock) {
+        const uint32_t zeros = zero_units(_mm512_loadu_si512(units + u));
+        if (zeros != 0) return u + _tzcnt_u32(zeros);
+    }
+    const uint32_t lanes = first_lanes(limit - u);
+    const uint32_t zeros = zero_units(_mm512_maskz_loadu_epi16(lanes, units + u)) & lanes;
+    return zeros != 0 ? u + _tzcnt_u32(zeros) : limit;
+}
+
+uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
+                       bool last_is_zero_unit, uint32_t* out) {
+    return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
+                      : decode_in_order<false>(first, last, last_is_zero_unit, out);
+}
+
+uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
+    const uint32_t* p = first;
+    uint64_t pairs = 0;
+    for (; last - p >= kPointBlock; p += kPointBlock) {
+        pairs += _mm_popcnt_u32(pair_lanes(_mm512_loadu_si512(p)));
+    }
+    const auto lanes = static_cast<__mmask16>(first_lanes(static_cast<unsigned>(last - p)));
+    pairs += _mm_popcnt_u32(pair_lanes(_mm512_maskz_loadu_epi32(lanes, p)) & lanes);
+    return static_cast<uint64_t>(last - first) + pairs;
+}
+
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
+                       char16_t* out) {
+    return big_endian ? encode_in_order<true>(first, last, out)
+                      : encode_in_order<false>(first, last, out);
+}
+
+}  // namespace avx512
+}  // namespace ustring_codec
