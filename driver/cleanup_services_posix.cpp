@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/cleanup_services.h"
+#include "driver/names.h"
 #include "pathutils/system_posix.h"
 #include "ustring/ustring.h"
 

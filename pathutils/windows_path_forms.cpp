@@ -8,7 +8,14 @@ using namespace detail;
 
 bool IsFullyQualifiedWindowsPath(const std::u16string& path) {
     if (path.find(u'/') != std::u16string::npos) return false;
-    return StartsWithDriveRoot(path.data(), path.size()) || StartsWithUncShare(path.data(), path.size());
+    return StartsWithDriveRoot(path.data(), path.size()) || UncShareLength(path.data(), path.size()) != 0;
+}
+
+std::size_t WindowsRootLength(const std::u16string& path) {
+    if (!IsFullyQualifiedWindowsPath(path)) return 0;
+    if (StartsWithDriveRoot(path.data(), path.size())) return 3;
+    const std::size_t share = UncShareLength(path.data(), path.size());
+    return share < path.size() ? share + 1 : share;  // the separator after the share
 }
 
 std::u16string LongPathForm(const std::u16string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The fully qualified forms of a Windows path that the system gives and
@@ -14,6 +15,11 @@ namespace KoPathUtils {
 // name other than '?' or '.', and a share name), with no slash anywhere:
 // the forms in which a path says by itself where it leads.
 bool IsFullyQualifiedWindowsPath(const std::u16string& path);
+
+// The length of the root of a fully qualified path: 3 for 'X:\', and for
+// a share the length of '\\server\share', with the separator after it when
+// there is one. 0 for every text that is not fully qualified.
+std::size_t WindowsRootLength(const std::u16string& path);
 
 // The '\\?\' form of a fully qualified path: 'X:\...' becomes '\\?\X:\...'
 // and '\\server\share\...' becomes '\\?\UNC\server\share\...'. Empty for

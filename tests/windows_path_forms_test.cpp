@@ -11,6 +11,7 @@ namespace {
 using KoPathUtils::IsFullyQualifiedWindowsPath;
 using KoPathUtils::LongPathForm;
 using KoPathUtils::PlainFormOfFinalPath;
+using KoPathUtils::WindowsRootLength;
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
@@ -20,6 +21,7 @@ TEST(WindowsPathForms, OnlyFullyQualifiedPathsHaveALongFormAndComeBackFromIt) {
     const std::pair<std::u16string, std::u16string> rows[] = {
         {u"C:\\Users\\u1\\AppData\\Local\\params.dat", u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
         {u"z:\\", u"\\\\?\\z:\\"},
+        {u"d:\\Users\\u1\\AppData\\Local", u"\\\\?\\d:\\Users\\u1\\AppData\\Local"},
         {u"C:\\name. ", u"\\\\?\\C:\\name. "},  // taken as it stands
         {u"\\\\server\\share\\dir", u"\\\\?\\UNC\\server\\share\\dir"},
         {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
@@ -71,6 +73,25 @@ TEST(WindowsPathForms, OtherFinalPathsHaveNoPlainForm) {
     };
     for (const std::u16string& final_path : rows) {
         EXPECT_EQ(PlainFormOfFinalPath(final_path), u"") << Narrow(final_path);
+    }
+}
+
+// The root of a fully qualified path, as far as its first name.
+TEST(WindowsPathForms, RootLength) {
+    const std::pair<std::u16string, std::size_t> rows[] = {
+        {u"C:\\", 3},
+        {u"C:\\Users\\u1", 3},
+        {u"\\\\server\\share", 14},
+        {u"\\\\server\\share\\", 15},
+        {u"\\\\server\\share\\u1\\x", 15},
+        {u"C:", 0},
+        {u"/home/u1", 0},
+        {u"\\\\server", 0},
+        {u"\\\\?\\C:\\x", 0},
+        {u"", 0},
+    };
+    for (const auto& [path, length] : rows) {
+        EXPECT_EQ(WindowsRootLength(path), length) << Narrow(path);
     }
 }
 

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "pathutils/windows_path_forms.h"
-
 namespace KoPathUtils::detail {
 
 // What a descriptor or handle reports about the object it holds.
@@ -37,9 +35,6 @@ bool MayRemoveAsFile(const ObjectFacts& facts);
 
 // A folder removal acts only on a folder that is not a link.
 bool MayRemoveAsFolder(const ObjectFacts& facts);
-
-// The Windows file layer still names the long form from here.
-using KoPathUtils::LongPathForm;
 
 // True when `final_path`, the path that the system reports for an open
 // handle, names the same place as `long_path` (from LongPathForm): equal

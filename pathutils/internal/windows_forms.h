@@ -50,17 +50,19 @@ bool StartsWithDriveRoot(const Char* p, std::size_t n) {
     return n >= 3 && DriveLetterPosition(p, n) == 0 && p[2] == kBackslash;
 }
 
-// '\\server\share' at the start, with a real server name (not the '?' or
-// '.' of the long-path and device forms) and a share name that is not
-// empty.
+// The length of the '\\server\share' that starts the text, with a real
+// server name (not the '?' or '.' of the long-path and device forms) and a
+// share name that is not empty; 0 when no share starts it.
 template <typename Char>
-bool StartsWithUncShare(const Char* p, std::size_t n) {
-    if (n < 2 || p[0] != kBackslash || p[1] != kBackslash) return false;
+std::size_t UncShareLength(const Char* p, std::size_t n) {
+    if (n < 2 || p[0] != kBackslash || p[1] != kBackslash) return 0;
     std::size_t server_end = 2;
     while (server_end < n && p[server_end] != kBackslash) ++server_end;
-    if (server_end == n || server_end == 2) return false;
-    if (server_end == 3 && (p[2] == kQuestionMark || p[2] == kDot)) return false;
-    return server_end + 1 < n && p[server_end + 1] != kBackslash;
+    if (server_end == n || server_end == 2) return 0;
+    if (server_end == 3 && (p[2] == kQuestionMark || p[2] == kDot)) return 0;
+    std::size_t share_end = server_end + 1;
+    while (share_end < n && p[share_end] != kBackslash) ++share_end;
+    return share_end > server_end + 1 ? share_end : 0;
 }
 
 // The lower-case drive letter of the text in this style, or 0 when it has
