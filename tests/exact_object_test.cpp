@@ -61,6 +61,12 @@ TEST(ExactObject, FinalPathMustNameTheSamePlace) {
         EXPECT_EQ(IsSameFinalPath(given, row.final_path), row.same)
             << std::string(row.final_path.begin(), row.final_path.end());
     }
+    // Only A to Z fold into a to z: the signs beside them ('@' and '`',
+    // '[' and '{') stay apart.
+    const std::u16string edges = u"\\\\?\\C:\\AZ@[";
+    EXPECT_TRUE(IsSameFinalPath(edges, u"\\\\?\\c:\\az@["));
+    EXPECT_FALSE(IsSameFinalPath(edges, u"\\\\?\\C:\\AZ`["));
+    EXPECT_FALSE(IsSameFinalPath(edges, u"\\\\?\\C:\\AZ@{"));
     EXPECT_FALSE(IsSameFinalPath(u"", u""));
     EXPECT_TRUE(IsSameFinalPath(u"\\\\?\\C:\\", u"\\\\?\\C:\\"));
 }

@@ -21,11 +21,19 @@ TEST(WindowsPathForms, OnlyFullyQualifiedPathsHaveALongFormAndComeBackFromIt) {
     const std::pair<std::u16string, std::u16string> rows[] = {
         {u"C:\\Users\\u1\\AppData\\Local\\params.dat", u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
         {u"z:\\", u"\\\\?\\z:\\"},
+        // Every edge of the two letter ranges, and the signs just beside them.
+        {u"A:\\x", u"\\\\?\\A:\\x"},
+        {u"Z:\\x", u"\\\\?\\Z:\\x"},
+        {u"a:\\x", u"\\\\?\\a:\\x"},
+        {u"@:\\x", u""},
+        {u"[:\\x", u""},
+        {u"`:\\x", u""},
+        {u"{:\\x", u""},
         {u"d:\\Users\\u1\\AppData\\Local", u"\\\\?\\d:\\Users\\u1\\AppData\\Local"},
         {u"C:\\name. ", u"\\\\?\\C:\\name. "},  // taken as it stands
         {u"\\\\server\\share\\dir", u"\\\\?\\UNC\\server\\share\\dir"},
         {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
-        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},
+        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},  // the shortest share: one letter each
         {u"\\\\??\\share", u"\\\\?\\UNC\\??\\share"},  // a server name, if an odd one
         {u"", u""},
         {u"params.dat", u""},
@@ -61,6 +69,10 @@ TEST(WindowsPathForms, OtherFinalPathsHaveNoPlainForm) {
         u"C:\\Users",
         u"\\\\?\\Volume{0123}\\Users",
         u"\\\\?\\C:",
+        u"\\\\?\\@:\\x",  // the signs beside the letter ranges name no drive
+        u"\\\\?\\[:\\x",
+        u"\\\\?\\`:\\x",
+        u"\\\\?\\{:\\x",
         u"\\\\?\\C:x",
         u"\\\\?\\C:\\Users/u1",
         u"\\\\.\\C:\\Users",
