@@ -12,8 +12,8 @@
 // implementation measured in one run sees exactly the same bytes.
 //
 // Each text is a list of pieces decoded one after another: one piece for the
-// 1 KiB and 1 MiB texts, and about a hundred path-like pieces of 20 to 200
-// bytes for the short ones, where the cost of starting a call shows.
+// 1 KiB and 1 MiB texts, and 64 path-sized pieces of 40 to 200 bytes for
+// the short ones, one call each, where the cost of starting a call shows.
 namespace bench_inputs {
 
 struct Piece {
@@ -104,6 +104,19 @@ inline Source mixed_source(Random& rng) {
     };
 }
 
+// Cyrillic prose: words of two-byte letters between spaces and
+// punctuation, as Russian or Ukrainian names and sentences hold them.
+inline Source cyrillic_source(Random& rng) {
+    return [&rng, left_in_word = 0u]() mutable -> uint32_t {
+        if (left_in_word == 0) {
+            left_in_word = 2 + below(rng, 9);
+            return below(rng, 8) == 0 ? ',' : ' ';
+        }
+        --left_in_word;
+        return 0x430 + below(rng, 0x20);  // lower-case letters
+    };
+}
+
 // Every code point picks its sequence length at random: 1, 2, 3 or 4 bytes.
 inline Source random_lengths_source(Random& rng) {
     return [&rng]() -> uint32_t {
@@ -161,12 +174,15 @@ struct Kind {
 inline const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
         {"ascii", ascii_source},   {"accented", accented_source},
-        {"mixed", mixed_source},   {"random", random_lengths_source},
-        {"latin1", latin1_source}, {"cjk", cjk_source},
-        {"emoji", emoji_source},
+        {"cyrillic", cyrillic_source}, {"mixed", mixed_source},
+        {"random", random_lengths_source}, {"latin1", latin1_source},
+        {"cjk", cjk_source},       {"emoji", emoji_source},
     };
     return all;
 }
+
+// The path-sized texts: this many pieces of 40 to 200 bytes each.
+constexpr int kShortPieces = 64;
 
 inline const std::vector<Text>& texts() {
     static const std::vector<Text> all = [] {
@@ -176,8 +192,8 @@ inline const std::vector<Text>& texts() {
             Random rng(seed++);
             const Source next = kind.make_source(rng);
             Text shorts{std::string(kind.name) + "_short", {}, 0, 0};
-            for (int i = 0; i < 100; ++i) {
-                add_piece(shorts, make_piece(next, 20 + below(rng, 181)));
+            for (int i = 0; i < kShortPieces; ++i) {
+                add_piece(shorts, make_piece(next, 40 + below(rng, 161)));
             }
             Text kib{std::string(kind.name) + "_1k", {}, 0, 0};
             add_piece(kib, make_piece(next, 1024));

@@ -2,7 +2,8 @@
 //
 // Benchmark names are "<operation>/<input>/<implementation>"; scripts/bench.sh
 // divides each "ours" time by the peers' times for the same operation and
-// input. Peers write into buffers sized once outside the timed loop, as
+// input (the range rows "utf8_range" against the peers of "utf8_to_cp").
+// Peers write into buffers sized once outside the timed loop, as
 // assign_utf8 and assign_utf16 reuse their buffer after the first call; for
 // the conversion to UTF-16, which hands out a new array, every
 // implementation allocates its result array inside the loop.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
+#include "ustring/internal/utf_codec.h"
 #include "ustring/ustring.h"
 
 namespace {
@@ -49,6 +51,22 @@ void utf8_ours(benchmark::State& state, const Text* text) {
             const std::string& bytes = text->pieces[i].utf8;
             strings[i].assign_utf8(bytes.data(), static_cast<uint32_t>(bytes.size()));
             benchmark::DoNotOptimize(strings[i].data());
+        }
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, text->utf8_bytes);
+}
+
+// The range decoder alone, into one buffer with the room it asks for.
+void utf8_range_ours(benchmark::State& state, const Text* text) {
+    size_t most_bytes = 0;
+    for (const Piece& piece : text->pieces) most_bytes = std::max(most_bytes, piece.utf8.size());
+    std::vector<uint32_t> out(most_bytes + 16);
+    for (auto _ : state) {
+        for (const Piece& piece : text->pieces) {
+            const auto* first = reinterpret_cast<const unsigned char*>(piece.utf8.data());
+            uint32_t* end = ustring_codec::decode_utf8(first, first + piece.utf8.size(), out.data());
+            benchmark::DoNotOptimize(end);
         }
         benchmark::ClobberMemory();
     }
@@ -216,7 +234,8 @@ const bool registered = [] {
     };
     static const Impl impls[] = {
         {"utf8_to_cp", "ours", utf8_ours},     {"utf8_to_cp", "utfcpp", utf8_utfcpp},
-        {"utf8_to_cp", "icu", utf8_icu},       {"utf16_to_cp", "ours", utf16_ours},
+        {"utf8_to_cp", "icu", utf8_icu},       {"utf8_range", "ours", utf8_range_ours},
+        {"utf16_to_cp", "ours", utf16_ours},
         {"utf16_to_cp", "utfcpp", utf16_utfcpp}, {"utf16_to_cp", "icu", utf16_icu},
         {"cp_to_utf16", "ours", to16_ours},    {"cp_to_utf16", "utfcpp", to16_utfcpp},
         {"cp_to_utf16", "icu", to16_icu},

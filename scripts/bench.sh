@@ -3,32 +3,57 @@
 # the same inputs, repetitions interleaved at random) and prints the table of
 # ratios ours / peer, per byte or per path, against the goals.
 #
-#   scripts/bench.sh [REPETITIONS] [FILTER]
+#   scripts/bench.sh [REPETITIONS] [FILTER] [LEVELS]
 #
 # REPETITIONS (default 7): each figure is the best CPU time of that many
 # repetitions, which keeps the table steady on a shared machine.
 # FILTER: a Google Benchmark regular expression, e.g. 'utf8_to_cp'.
-# The raw results stay in build/bench/bench-results.json.
+# LEVELS: the codec levels to run, each forced in turn, e.g. "scalar avx512"
+# (default "best": the level the processor picks). When "scalar" is among
+# them, each other level's table is followed by its times against scalar.
+# TARN_BENCH_PRESET: the preset to build, "bench" (Release, the default) or
+# "bench-o2" (-O2, as distributions build libraries).
+# The raw results stay in build/<preset>/bench-results[-LEVEL].json.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 repetitions=${1:-7}
 filter=${2:-.}
+levels=${3:-best}
+preset=${TARN_BENCH_PRESET:-bench}
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench >/dev/null
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" >/dev/null
 
-results=build/bench/bench-results.json
-build/bench/bench/tarn_bench \
-  --benchmark_filter="$filter" \
-  --benchmark_repetitions="$repetitions" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_min_time=0.1 \
-  --benchmark_format=console \
-  --benchmark_out_format=json \
-  --benchmark_out="$results" >build/bench/bench-console.txt 2>&1 || {
-  cat build/bench/bench-console.txt >&2
-  exit 1
+results_of() {
+  if [ "$1" = best ]; then echo "build/$preset/bench-results.json"; else echo "build/$preset/bench-results-$1.json"; fi
 }
 
-python3 scripts/bench_ratios.py "$results"
+for level in $levels; do
+  level_option=()
+  [ "$level" = best ] || level_option=(--level="$level")
+  console=build/$preset/bench-console-$level.txt
+  build/"$preset"/bench/tarn_bench "${level_option[@]}" \
+    --benchmark_filter="$filter" \
+    --benchmark_repetitions="$repetitions" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time=0.1 \
+    --benchmark_format=console \
+    --benchmark_out_format=json \
+    --benchmark_out="$(results_of "$level")" >"$console" 2>&1 || {
+    cat "$console" >&2
+    exit 1
+  }
+done
+
+status=0
+for level in $levels; do
+  echo "== preset $preset, level $level"
+  baseline=()
+  if [ "$level" != scalar ] && [[ " $levels " == *" scalar "* ]]; then
+    baseline=("$(results_of scalar)")
+  fi
+  python3 scripts/bench_ratios.py "$(results_of "$level")" "${baseline[@]}" || status=1
+  echo
+done
+exit $status

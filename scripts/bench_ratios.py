@@ -1,43 +1,68 @@
 #!/usr/bin/env python3
 """Prints the ratio table of a Google Benchmark JSON result: for every
 operation and input, the best time of ours beside each peer's best time,
-ours / peer, and the goal where one is set.
+ours / peer, and the goal where one is set. With a baseline result (the
+same program with the codecs forced to the scalar level), a second table
+gives our time at this level against our time at the baseline's.
 
-    scripts/bench_ratios.py build/bench/bench-results.json
+    scripts/bench_ratios.py build/bench/bench-results.json [BASELINE.json]
 
 Benchmark names are "<operation>/<input>/<implementation>"; inputs of the
-text benchmarks are "<kind>_<length>" (bench/bench_inputs.h).
+text benchmarks are "<kind>_<length>" (bench/bench_inputs.h). The rows of
+an operation listed in PEERS_OF are held against the peers of another.
 """
 import json
 import sys
 
 with open(sys.argv[1]) as f:
     data = json.load(f)
+baseline = None
+if len(sys.argv) > 2:
+    with open(sys.argv[2]) as f:
+        baseline = json.load(f)
 
-# Best time per unit (byte, path or call) over the repetitions, in ns.
-best = {}
-for b in data["benchmarks"]:
-    if b.get("run_type") != "iteration":
-        continue
-    if "bytes_per_second" in b:
-        per_unit, unit = 1e9 / b["bytes_per_second"], "byte"
-    elif "items_per_second" in b:
-        per_unit, unit = 1e9 / b["items_per_second"], "path"
-    else:
-        scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
-        per_unit, unit = b["cpu_time"] * scale, "call"
-    name = b["run_name"]
-    if name not in best or per_unit < best[name][0]:
-        best[name] = (per_unit, unit)
+# The range decoder is held against the same peers as assign_utf8.
+PEERS_OF = {"utf8_range": "utf8_to_cp"}
 
-groups = {}  # (operation, input) -> {implementation: (ns, unit)}
-for name, value in best.items():
-    operation, text, implementation = name.split("/")
-    groups.setdefault((operation, text), {})[implementation] = value
+
+def best_times(data):
+    """Best time per unit (byte, path or call) over the repetitions, in ns."""
+    best = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") != "iteration":
+            continue
+        if "bytes_per_second" in b:
+            per_unit, unit = 1e9 / b["bytes_per_second"], "byte"
+        elif "items_per_second" in b:
+            per_unit, unit = 1e9 / b["items_per_second"], "path"
+        else:
+            scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
+            per_unit, unit = b["cpu_time"] * scale, "call"
+        name = b["run_name"]
+        if name not in best or per_unit < best[name][0]:
+            best[name] = (per_unit, unit)
+    return best
+
+
+def grouped(best):
+    """(operation, input) -> {implementation: (ns, unit)}"""
+    groups = {}
+    for name, value in best.items():
+        operation, text, implementation = name.split("/")
+        groups.setdefault((operation, text), {})[implementation] = value
+    for (operation, text), impls in groups.items():
+        source = groups.get((PEERS_OF.get(operation), text), {})
+        for peer, value in source.items():
+            if peer != "ours":
+                impls.setdefault(peer, value)
+    return groups
+
+
+groups = grouped(best_times(data))
 
 # Rows in a fixed order, whatever order the interleaved runs took.
-ORDER = ["utf8_to_cp", "utf16_to_cp", "cp_to_utf16", "normalize", "combine", "wide_c_str_hit",
-         "ascii", "accented", "mixed", "random", "latin1", "cjk", "emoji",
+ORDER = ["utf8_to_cp", "utf8_range", "utf16_to_cp", "cp_to_utf16", "normalize", "combine", "wide_c_str_hit",
+         "ascii", "accented", "cyrillic", "mixed", "random", "latin1", "cjk", "emoji",
          "typical", "long200", "short", "1k", "1m",
          "utfcpp", "icu", "fs_lexically_normal", "fs_join", "fs_join_normal"]
 
@@ -54,18 +79,20 @@ def rank(name):
 
 def goal(operation, text, peer):
     """(limit on ours / peer, limit excluded?, description), or None."""
-    if operation == "utf8_to_cp":
-        if text.startswith("ascii_") and peer == "utfcpp":
+    if operation in ("utf8_to_cp", "utf8_range"):
+        if text.endswith("_short"):
+            return (1 / 2, False, "<= 0.5 (2x as fast)") if peer == "utfcpp" else None
+        if text == "ascii_1k" and peer == "utfcpp":
+            return 1 / 6, False, "<= 0.167 (6x as fast)"
+        if peer in ("utfcpp", "icu"):
             return 1 / 3, False, "<= 0.333 (3x as fast)"
-        if peer == "utfcpp":
-            return 1 / 1.5, False, "<= 0.667 (1.5x as fast)"
-        if peer == "icu":
-            return 1.0, True, "< 1 (faster)"
     if operation == "normalize" and peer == "fs_lexically_normal":
         return 1.0, False, "<= 1 (as fast)"
     return None
 
 
+context = data["context"]
+print(f"codec level: {context.get('codec_level', '?')}")
 print(f"Best CPU time of {data['benchmarks'][0].get('repetitions', '?')} repetitions, "
       f"{data['context'].get('library_build_type', '?')} Google Benchmark library; "
       "ratio = ours / peer (below 1: ours is faster)")
@@ -105,4 +132,21 @@ if "ascii_1k" in hits and "ascii_1m" in hits:
           f"{hits['ascii_1m']:.2f} ns (1 MiB text), ratio {ratio:.2f}  "
           f"constant time (<= 2): {'met' if ok else 'MISSED'}")
 print("(units: ns/b per input byte, ns/p per path, ns/c per call)")
+
+# This level against the baseline level: no row may be slower.
+if baseline is not None:
+    before = grouped(best_times(baseline))
+    print()
+    print(f"ours at {context.get('codec_level', '?')} / ours at "
+          f"{baseline['context'].get('codec_level', '?')} (below 1: faster than the baseline)")
+    for key in sorted(groups, key=lambda k: (rank(k[0]), rank(k[1]))):
+        if "ours" not in groups[key] or "ours" not in before.get(key, {}):
+            continue
+        now, unit = groups[key]["ours"]
+        then = before[key]["ours"][0]
+        ratio = now / then
+        ok = ratio <= 1.0
+        missed += 0 if ok else 1
+        print(f"{key[0]:<12} {key[1]:<14} {now:>7.3f} ns/{unit[0]}  {then:>7.3f} ns/{unit[0]} "
+              f"{ratio:>7.3f}  <= 1 (not slower): {'met' if ok else 'MISSED'}")
 print(f"goals missed: {missed}")

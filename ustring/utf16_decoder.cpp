@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
@@ -97,6 +98,8 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
 
 }  // namespace
 
+namespace scalar {
+
 uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
     uint32_t u = 0;
     // Blocks are read only where `limit` says the units exist; without a
@@ -116,5 +119,7 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
     return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
                       : decode_in_order<false>(first, last, last_is_zero_unit, out);
 }
+
+}  // namespace scalar
 
 }  // namespace ustring_codec

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
@@ -177,14 +178,18 @@ inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
 
 }  // namespace
 
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    const unsigned char* p = first;
-    // While a block remains, every read stays inside the input, and the
-    // block's 16 slots lie inside the room for its 16 bytes. After a failed
-    // run test, the next few sequences go one by one, so that text whose
-    // sequence lengths keep changing pays for few tests.
+namespace scalar {
+
+bool decode_utf8_steps(const unsigned char*& position, const unsigned char* until,
+                       uint32_t*& written) {
+    const unsigned char* p = position;  // kept in registers in the loop
+    uint32_t* out = written;
+    // Every read stays inside the input, and a block's 16 slots lie inside
+    // the room for its 16 bytes. After a failed run test, the next few
+    // sequences go one by one, so that text whose sequence lengths keep
+    // changing pays for few tests.
     uint32_t single_steps = 0;
-    while (last - p >= kBlock) {
+    while (p < until) {
         if (*p >= 0xC0) {
             if (single_steps == 0) {
                 if (decode_run(p, out)) continue;
@@ -193,8 +198,16 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
                 --single_steps;
             }
         }
-        if (!decode_step<true>(p, out)) return out;
+        if (!decode_step<true>(p, out)) break;
     }
+    position = p;
+    written = out;
+    return p >= until;
+}
+
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    const unsigned char* p = first;
+    if (last - p >= kBlock && !decode_utf8_steps(p, last - (kBlock - 1), out)) return out;
     // The last bytes take the same steps in a zero-padded copy, so that no
     // read passes the input: a run of ASCII stops at the padding, and a
     // sequence that reaches into it was cut short by the end of the input.
@@ -212,5 +225,7 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
     }
     return out;
 }
+
+}  // namespace scalar
 
 }  // namespace ustring_codec

@@ -1,8 +1,11 @@
 // Code points to UTF-16 and to UTF-8.
 
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
 
 namespace ustring_codec {
+
+namespace scalar {
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     uint64_t units = 0;
@@ -27,6 +30,8 @@ char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_end
     }
     return out;
 }
+
+}  // namespace scalar
 
 char* encode_utf8(uint32_t code_point, char* out) {
     const uint32_t c = code_point;

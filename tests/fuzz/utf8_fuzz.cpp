@@ -6,7 +6,11 @@
 // past it. The result must equal the plain reference decoder's, the capacity
 // must follow the storage rule and every slot after the text must be zero.
 // The decoder on the bare byte range must give the same code points, and
-// each of them must come back from its UTF-8 encoding.
+// each of them must come back from its UTF-8 encoding. Then every
+// instruction-set level the processor has, forced in turn, must give the
+// scalar decoder's code points and end on the text cut at every length
+// around the vector widths, each cut in a buffer of exactly its size and
+// with output room of exactly one slot per byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +19,41 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
+#include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf_codec.h"
+
+namespace {
+
+std::vector<uint32_t> decode_exactly(
+    uint32_t* (*decode)(const unsigned char*, const unsigned char*, uint32_t*),
+    const std::vector<unsigned char>& bytes) {
+    const std::vector<unsigned char> input(bytes);  // exactly its size, on the heap
+    std::vector<uint32_t> out(input.size());  // one slot per byte
+    const uint32_t* end = decode(input.data(), input.data() + input.size(), out.data());
+    FUZZ_CHECK(end >= out.data() && size_t(end - out.data()) <= input.size());
+    out.resize(size_t(end - out.data()));
+    return out;
+}
+
+// Lengths where a block or the tail after the blocks changes: every length
+// up to 200 (16, 32, 64, 128 and 192 with their neighbours) and the last few.
+bool cut_here(size_t length, size_t whole) { return length <= 200 || whole - length <= 4; }
+
+void every_level_like_scalar(const std::vector<unsigned char>& text) {
+    const ustring_codec::Level best = ustring_codec::active_level();
+    for (ustring_codec::Level level : ustring_codec::kLevels) {
+        if (level == ustring_codec::Level::scalar || !ustring_codec::force_level(level)) continue;
+        for (size_t length = 0; length <= text.size(); ++length) {
+            if (!cut_here(length, text.size())) continue;
+            const std::vector<unsigned char> cut(text.begin(), text.begin() + long(length));
+            FUZZ_CHECK(decode_exactly(ustring_codec::active_kernels().decode_utf8, cut) ==
+                       decode_exactly(ustring_codec::scalar::decode_utf8, cut));
+        }
+    }
+    ustring_codec::force_level(best);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -65,5 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bytes, reinterpret_cast<unsigned char*>(bytes_end), back);
         FUZZ_CHECK(back_end - back == 1 && back[0] == c);
     }
+
+    every_level_like_scalar(text);
     return 0;
 }

@@ -1,0 +1,96 @@
+// The one dispatch point of the codecs: the public functions of utf_codec.h
+// call the kernels of the level picked once, at first use, from what the
+// processor reports.
+
+#include <atomic>
+
+#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/utf_codec.h"
+
+namespace ustring_codec {
+
+const Kernels kScalarKernels = {scalar::decode_utf8, scalar::count_utf16_units,
+                                scalar::decode_utf16, scalar::utf16_length,
+                                scalar::encode_utf16};
+
+namespace {
+
+struct Choice {
+    Level level;
+    const Kernels* kernels;
+};
+
+std::atomic<const Choice*> g_choice{nullptr};
+
+// Kernel tables are looked up once per level and kept with it.
+const Choice* choice_for(Level level) {
+    static const Choice choices[] = {
+        {Level::scalar, &kernels_of(Level::scalar)},
+        {Level::sse2, &kernels_of(Level::sse2)},
+        {Level::avx2, &kernels_of(Level::avx2)},
+        {Level::avx512, &kernels_of(Level::avx512)}};
+    return &choices[static_cast<int>(level)];
+}
+
+const Choice* current() {
+    const Choice* choice = g_choice.load(std::memory_order_acquire);
+    if (choice == nullptr) {
+        choice = choice_for(best_level());
+        g_choice.store(choice, std::memory_order_release);
+    }
+    return choice;
+}
+
+}  // namespace
+
+const char* level_name(Level level) {
+    switch (level) {
+        case Level::scalar: return "scalar";
+        case Level::sse2: return "sse2";
+        case Level::avx2: return "avx2";
+        case Level::avx512: return "avx512";
+    }
+    return "unknown";
+}
+
+Level best_level() {
+    Level best = Level::scalar;
+    for (Level level : kLevels) {
+        if (level_supported(level)) best = level;
+    }
+    return best;
+}
+
+Level active_level() { return current()->level; }
+
+bool force_level(Level level) {
+    if (!level_supported(level)) return false;
+    g_choice.store(choice_for(level), std::memory_order_release);
+    return true;
+}
+
+const Kernels& active_kernels() { return *current()->kernels; }
+
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    return active_kernels().decode_utf8(first, last, out);
+}
+
+uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
+    return active_kernels().count_utf16_units(units, limit);
+}
+
+uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
+                       bool last_is_zero_unit, uint32_t* out) {
+    return active_kernels().decode_utf16(first, last, big_endian, last_is_zero_unit, out);
+}
+
+uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
+    return active_kernels().utf16_length(first, last);
+}
+
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
+                       char16_t* out) {
+    return active_kernels().encode_utf16(first, last, big_endian, out);
+}
+
+}  // namespace ustring_codec

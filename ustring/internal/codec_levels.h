@@ -1,0 +1,80 @@
+#pragma once
+
+// The instruction-set levels of the codecs and the one place that picks
+// among them. Internal to the ustring library: the public codec functions
+// of utf_codec.h call the kernels of the active level; the tests, fuzz
+// targets and benchmarks force each level in turn and compare it with the
+// scalar functions, which are the reference of every level.
+
+#include <cstdint>
+
+namespace ustring_codec {
+
+// Each level includes the ones before it. A processor that has none of the
+// vector levels, or another architecture, runs the scalar code.
+enum class Level : uint8_t { scalar, sse2, avx2, avx512 };
+
+constexpr Level kLevels[] = {Level::scalar, Level::sse2, Level::avx2, Level::avx512};
+
+// "scalar", "sse2", "avx2" or "avx512".
+const char* level_name(Level level);
+
+// The codec functions of one level. Each gives, for every input, exactly
+// what the scalar function of the same name gives, and reads and writes
+// only what that one may (utf_codec.h).
+struct Kernels {
+    uint32_t* (*decode_utf8)(const unsigned char* first, const unsigned char* last,
+                             uint32_t* out);
+    uint32_t (*count_utf16_units)(const char16_t* units, uint32_t limit);
+    uint32_t* (*decode_utf16)(const char16_t* first, const char16_t* last, bool big_endian,
+                              bool last_is_zero_unit, uint32_t* out);
+    uint64_t (*utf16_length)(const uint32_t* first, const uint32_t* last);
+    char16_t* (*encode_utf16)(const uint32_t* first, const uint32_t* last, bool big_endian,
+                              char16_t* out);
+};
+
+// True when the processor reports `level` and the operating system saves
+// the registers it uses.
+bool level_supported(Level level);
+
+// The best supported level: the one the codecs use unless it is forced.
+Level best_level();
+
+// The level the codecs use now; the best one is picked at first use.
+Level active_level();
+
+// Makes the codecs use `level` from now on and returns true; returns false,
+// changing nothing, when the processor lacks it. For tests and benchmarks:
+// a call while another thread runs a codec is a data race on nothing but
+// the choice, and that codec finishes with either level's exact result.
+bool force_level(Level level);
+
+// The kernels of the active level.
+const Kernels& active_kernels();
+
+// The reference functions, one code point or unit at a time.
+namespace scalar {
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
+uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
+uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
+                       bool last_is_zero_unit, uint32_t* out);
+uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
+                       char16_t* out);
+
+// The scalar decoder's steps, for a vector kernel to hand over what its
+// blocks cannot take: decodes sequences (and runs of them) from p on while
+// p < until, moving p and out past them, with exactly decode_utf8's result.
+// Returns false, at p, on a zero byte where a sequence starts (the end of
+// the text). Sixteen bytes from every p < until on are read: until + 15
+// must not pass the input's end. Writes stay inside decode_utf8's room.
+bool decode_utf8_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out);
+}  // namespace scalar
+
+extern const Kernels kScalarKernels;
+
+// Provided by the file of this architecture: the kernels of a supported
+// level (the scalar ones for a level this architecture has no code for).
+const Kernels& kernels_of(Level level);
+
+}  // namespace ustring_codec

@@ -1,0 +1,317 @@
+// UTF-8 to code points with AVX-512 (BW, VBMI, VBMI2), 64 bytes a block.
+//
+// Plain ASCII and runs of sequences of one length are taken whole first.
+// Any other block is classified byte by byte: continuation bytes, the leads
+// of two-, three- and four-byte sequences, and bytes that end or break the
+// text (a zero byte, a lead from 0xF8 up). Every continuation byte the leads
+// ask for must be one and every other byte must be a lead; the block's
+// longest prefix of whole sequences that passes is decoded at once, each
+// sequence worked out in a lane of its own (16 bits when none is longer than
+// two bytes, else 32). What the block cannot prove goes to the scalar steps,
+// which give the reference result by definition. The last bytes of the input
+// are loaded through a mask, so no read passes it.
+
+// GCC's AVX-512 intrinsics fill the lanes a full-width operation leaves
+// alone from a deliberately undefined register, which its own warnings take
+// for a read before a write (GCC bug 105593); nothing here reads such lanes.
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+#include "ustring/internal/codec_kernels_x86.h"
+#include "ustring/internal/codec_levels.h"
+
+namespace ustring_codec {
+namespace avx512 {
+
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+uint64_t below(std::size_t count) { return count >= 64 ? ~0ull : (1ull << count) - 1; }
+
+// The masks of one block's bytes.
+struct Classes {
+    uint64_t continuation;  // 10xxxxxx
+    uint64_t needed;        // where a lead asks for a continuation byte
+    uint64_t past_block;    // bit k: a lead asks for the byte at 64 + k
+    uint64_t stop;          // a zero byte or a lead from 0xF8 up
+    uint64_t two_byte;      // leads from 0xC0 up (of two bytes when no long_leads)
+    uint64_t long_leads;    // leads from 0xE0 up
+};
+
+// 0x80 to 0xBF: below -64 as signed bytes.
+uint64_t continuation_bytes(__m512i bytes) {
+    return _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-64));
+}
+
+uint64_t bytes_from(__m512i bytes, unsigned char least) {
+    return _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(least)));
+}
+
+// `carried` marks the block's first bytes that the sequence begun in the
+// block before asks for. A lead from 0xF8 up is counted as a four-byte one
+// here, which changes nothing: it stops the text where it stands.
+Classes classify(__m512i bytes, uint64_t carried) {
+    const uint64_t second = bytes_from(bytes, 0xC0);  // two bytes or more
+    const uint64_t third = bytes_from(bytes, 0xE0);
+    const uint64_t four = bytes_from(bytes, 0xF0);
+    Classes c;
+    c.continuation = continuation_bytes(bytes);
+    c.needed = (second << 1) | (third << 2) | (four << 3) | carried;
+    c.past_block = (second >> 63) | (third >> 62) | (four >> 61);
+    c.stop = _mm512_testn_epi8_mask(bytes, bytes) | bytes_from(bytes, 0xF8);
+    c.two_byte = second;
+    c.long_leads = third;
+    return c;
+}
+
+// The length of the block's prefix made of whole sequences whose bytes are
+// all where the leads say: up to the first byte that breaks the pattern, or
+// back to the lead of a sequence that this byte (or the block's end) cuts.
+uint32_t provable_prefix(const Classes& c) {
+    const uint64_t leads = ~c.continuation;
+    const uint64_t broken = (c.needed ^ c.continuation) | c.stop;
+    uint32_t end = 64;
+    bool cut = c.past_block != 0;
+    if (broken != 0) {
+        end = static_cast<uint32_t>(__builtin_ctzll(broken));
+        cut = (c.needed >> end) & 1;
+    }
+    if (!cut) return end;
+    const uint64_t earlier_leads = leads & below(end);
+    if (earlier_leads == 0) return 0;
+    return 63 - static_cast<uint32_t>(__builtin_clzll(earlier_leads));
+}
+
+// The value of each byte as part of its sequence: a lead less its length
+// marks, a continuation byte its low six bits (only the low six bits of the
+// bytes after a lead are kept).
+__m512i payload_bits(__m512i bytes) {
+    const __m512i high_nibbles =
+        _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
+    const __m512i marks = _mm512_broadcast_i32x4(_mm_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, char(0x80), char(0x80), char(0x80), char(0x80), char(0xC0),
+        char(0xC0), char(0xE0), char(0xF0)));
+    return _mm512_sub_epi8(bytes, _mm512_shuffle_epi8(marks, high_nibbles));
+}
+
+// For a lead byte, how far its four-byte value must be shifted right: 18
+// for ASCII, 12, 6 and 0 for two-, three- and four-byte sequences.
+__m512i value_shifts(__m512i bytes) {
+    const __m512i high_nibbles =
+        _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
+    const __m512i shifts = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(18, 18, 18, 18, 18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0));
+    return _mm512_shuffle_epi8(shifts, high_nibbles);
+}
+
+// Decodes the sequences whose leads are the set bits of `leads` into out,
+// writing exactly their slots. A sequence may reach into `next`, the
+// bytes after the block: only continuation bytes are taken from there, and
+// of those only their low six bits.
+uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* out) {
+    const __m512i payload = payload_bits(bytes);
+    const __m512i shifts = value_shifts(bytes);
+    const __m512i positions = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+        41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i lead_positions = _mm512_maskz_compress_epi8(leads, positions);
+    // Lane k of a group gathers the bytes at its lead's position and the
+    // three after it (from 64 on, those of the next block).
+    const __m512i spread = _mm512_set_epi8(
+        15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12, 11, 11, 11, 11, 10, 10, 10,
+        10, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2,
+        2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    const __m512i byte_in_lane = _mm512_set1_epi32(0x03020100);
+    const __m512i lane_bits = _mm512_set1_epi32(0x3F3F3F7F);
+    const __m512i weights8 = _mm512_set1_epi16(0x0140);       // first byte * 64 + second
+    const __m512i weights16 = _mm512_set1_epi32(0x00011000);  // first pair * 4096 + second
+    const uint32_t count = static_cast<uint32_t>(__builtin_popcountll(leads));
+    for (uint32_t group = 0; group < count; group += 16) {
+        const __m512i group_spread =
+            _mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(group)));
+        const __m512i lead_index = _mm512_permutexvar_epi8(group_spread, lead_positions);
+        const __m512i index = _mm512_add_epi8(lead_index, byte_in_lane);
+        const __m512i gathered = _mm512_and_si512(
+            _mm512_permutex2var_epi8(payload, index, next), lane_bits);
+        const __m512i pairs = _mm512_maddubs_epi16(gathered, weights8);
+        const __m512i whole = _mm512_madd_epi16(pairs, weights16);
+        const __m512i shift = _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts),
+                                               _mm512_set1_epi32(0xFF));
+        const auto lanes = static_cast<__mmask16>(below(count - group));
+        _mm512_mask_storeu_epi32(out + group, lanes, _mm512_srlv_epi32(whole, shift));
+    }
+    return out + count;
+}
+
+// As decode_leads, for a block of ASCII and two-byte sequences only: each
+// lead's value is worked out in a 16-bit lane at its own position (two-byte
+// leads marked in `two`), and then the leads' lanes are packed together.
+uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64_t two,
+                             uint32_t* out) {
+    const __m512i plus_one = _mm512_set_epi8(
+        64, 63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
+        41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m512i following = _mm512_permutex2var_epi8(bytes, plus_one, next);
+    for (int half = 0; half < 2; ++half) {
+        const __m512i lead = _mm512_cvtepu8_epi16(
+            half == 0 ? _mm512_castsi512_si256(bytes) : _mm512_extracti64x4_epi64(bytes, 1));
+        const __m512i second = _mm512_cvtepu8_epi16(half == 0
+                                                        ? _mm512_castsi512_si256(following)
+                                                        : _mm512_extracti64x4_epi64(following, 1));
+        const __m512i pair = _mm512_or_si512(
+            _mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6),
+            _mm512_and_si512(second, _mm512_set1_epi16(0x3F)));
+        const auto half_leads = static_cast<__mmask32>(leads >> (32 * half));
+        const auto half_two = static_cast<__mmask32>(two >> (32 * half));
+        const __m512i values =
+            _mm512_maskz_compress_epi16(half_leads, _mm512_mask_mov_epi16(lead, half_two, pair));
+        const auto count = static_cast<uint32_t>(__builtin_popcount(half_leads));
+        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(below(count)),
+                                 _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
+        if (count > 16) {
+            _mm512_mask_storeu_epi32(out + 16, static_cast<__mmask16>(below(count - 16)),
+                                     _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
+        }
+        out += count;
+    }
+    return out;
+}
+
+// Decodes the sequences whose leads lie in `part` of a block checked whole
+// there, the quicker way when none of them is longer than two bytes.
+uint32_t* decode_part(__m512i bytes, __m512i next, const Classes& classes, uint64_t part,
+                      uint32_t* out) {
+    const uint64_t leads = ~classes.continuation & part;
+    if ((classes.long_leads & part) == 0) {
+        return decode_short_leads(bytes, next, leads, classes.two_byte & part, out);
+    }
+    return decode_leads(bytes, next, leads, out);
+}
+
+// Runs of sequences of one length, as whole words of CJK or emoji and
+// whole lines of Cyrillic or Greek hold them: the 64 bytes at p are 32
+// two-byte sequences, or begin with 16 three-byte ones, or are 16 four-byte
+// ones, every lead and continuation byte where it belongs. Moves p and out
+// past them and returns true; false, changing nothing, for anything else.
+bool take_run(__m512i bytes, const unsigned char*& p, uint32_t*& out) {
+    const unsigned lead = *p;
+    if (lead < 0xC0) return false;
+    if (lead < 0xE0) {
+        const __m512i marks = _mm512_and_si512(bytes, _mm512_set1_epi16(short(0xC0E0)));
+        if (_mm512_cmpneq_epi16_mask(marks, _mm512_set1_epi16(short(0x80C0))) != 0) return false;
+        const __m512i values = _mm512_or_si512(
+            _mm512_slli_epi16(_mm512_and_si512(bytes, _mm512_set1_epi16(0x1F)), 6),
+            _mm512_and_si512(_mm512_srli_epi16(bytes, 8), _mm512_set1_epi16(0x3F)));
+        _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
+        _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
+        p += 64;
+        out += 32;
+        return true;
+    }
+    __m512i sequences = bytes;
+    uint32_t length = 4;
+    if (lead < 0xF0) {
+        // Lane k takes bytes 3k to 3k + 2; its top byte is cleared below.
+        const __m512i spread = _mm512_set_epi8(
+            45, 47, 46, 45, 42, 44, 43, 42, 39, 41, 40, 39, 36, 38, 37, 36, 33, 35, 34, 33, 30, 32,
+            31, 30, 27, 29, 28, 27, 24, 26, 25, 24, 21, 23, 22, 21, 18, 20, 19, 18, 15, 17, 16, 15,
+            12, 14, 13, 12, 9, 11, 10, 9, 6, 8, 7, 6, 3, 5, 4, 3, 0, 2, 1, 0);
+        sequences = _mm512_and_si512(_mm512_permutexvar_epi8(spread, bytes),
+                                     _mm512_set1_epi32(0x00FFFFFF));
+        length = 3;
+    }
+    // Lead marks 1110 or 11110, then continuation bytes; the cleared top
+    // byte of a three-byte lane passes as a continuation byte of marks 0.
+    const __m512i lead_marks = _mm512_set1_epi32(length == 3 ? 0x00C0C0F0 : int(0xC0C0C0F8));
+    const __m512i lead_bits = _mm512_set1_epi32(length == 3 ? 0x008080E0 : int(0x808080F0));
+    if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(sequences, lead_marks), lead_bits) != 0) {
+        return false;
+    }
+    // The lead's bits above each continuation byte's six, as in decode_leads.
+    const __m512i payload = _mm512_and_si512(
+        sequences, _mm512_set1_epi32(length == 3 ? 0x003F3F0F : 0x3F3F3F07));
+    const __m512i pairs = _mm512_maddubs_epi16(payload, _mm512_set1_epi16(0x0140));
+    const __m512i whole = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
+    _mm512_storeu_si512(out, length == 3 ? _mm512_srli_epi32(whole, 6) : whole);
+    p += 16 * length;
+    out += 16;
+    return true;
+}
+
+bool plain_ascii(__m512i bytes) {
+    // Every byte from 0x01 to 0x7F: none has its top bit, none is zero.
+    return (_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) == 0;
+}
+
+void widen_ascii(__m512i bytes, uint32_t* out) {
+    _mm512_storeu_si512(out, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
+    _mm512_storeu_si512(out + 16, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 1)));
+    _mm512_storeu_si512(out + 32, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 2)));
+    _mm512_storeu_si512(out + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
+}
+
+}  // namespace
+
+// Blocks follow one another 64 bytes apart as long as each is whole text,
+// so that finding where the next one starts waits for no decoding; the
+// sequence begun at a block's end is decoded with it, its bytes in the next
+// block carried over as already checked. A block that is not whole text
+// gives its provable prefix, or, when it has none, goes to the scalar steps,
+// and the blocks start again from there.
+//
+// Every slot written holds a code point of the result, so no more slots are
+// written than there are bytes.
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    const unsigned char* p = first;
+    uint64_t carried = 0;
+    while (p < last) {
+        const auto left = static_cast<std::size_t>(last - p);
+        const __m512i bytes =
+            left >= kBlock ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(below(left), p);
+        if (left >= kBlock && plain_ascii(bytes)) {
+            widen_ascii(bytes, out);
+            p += kBlock;
+            out += kBlock;
+            continue;
+        }
+        if (left >= kBlock && carried == 0 && take_run(bytes, p, out)) continue;
+        // The bytes past the input's end read as zero, which stops the text.
+        const __m512i next = left > kBlock
+                                 ? _mm512_maskz_loadu_epi8(below(left - kBlock) & 7, p + kBlock)
+                                 : _mm512_setzero_si512();
+        const Classes classes = classify(bytes, carried);
+        const uint64_t next_continuation = continuation_bytes(next) & 7;
+        const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
+                                 (next_continuation & classes.past_block) == classes.past_block;
+        if (whole_block) {
+            out = decode_part(bytes, next, classes, ~0ull, out);
+            p += kBlock;
+            carried = classes.past_block;
+            continue;
+        }
+        carried = 0;
+        const uint32_t prefix = provable_prefix(classes);
+        if (prefix != 0) {
+            out = decode_part(bytes, next, classes, below(prefix), out);
+            p += prefix;
+            continue;
+        }
+        // The scalar steps take at least one sequence, and those after it
+        // up to a block ahead; the last bytes all go to the scalar decoder.
+        if (left < kBlock + 15) break;
+        if (!scalar::decode_utf8_steps(p, p + kBlock, out)) return out;
+    }
+    return scalar::decode_utf8(p, last, out);
+}
+
+}  // namespace avx512
+}  // namespace ustring_codec

@@ -1,0 +1,112 @@
+// UTF-8 to code points with SSE2, 16 bytes a block: a block of plain ASCII
+// is widened at once, and so is a block that is a run of two- or four-byte
+// sequences, each lead and continuation byte where it belongs. Any other
+// block goes to the scalar steps, which give the reference result by
+// definition; so do the last bytes of the input.
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+#include "ustring/internal/codec_kernels_x86.h"
+#include "ustring/internal/codec_levels.h"
+
+namespace ustring_codec {
+namespace sse2 {
+
+namespace {
+
+constexpr std::ptrdiff_t kBlock = 16;
+constexpr std::ptrdiff_t kHandOver = 64;  // bytes left to the scalar steps after a failed block
+constexpr std::ptrdiff_t kMostHandOver = 1024;
+
+bool all_lanes(__m128i equal) { return _mm_movemask_epi8(equal) == 0xFFFF; }
+
+void store(uint32_t* out, __m128i values) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
+}
+
+// 16 bytes from 0x01 to 0x7F.
+bool take_ascii(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
+    const __m128i zero = _mm_setzero_si128();
+    if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) != 0) {
+        return false;
+    }
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    store(out, _mm_unpacklo_epi16(low, zero));
+    store(out + 4, _mm_unpackhi_epi16(low, zero));
+    store(out + 8, _mm_unpacklo_epi16(high, zero));
+    store(out + 12, _mm_unpackhi_epi16(high, zero));
+    p += 16;
+    out += 16;
+    return true;
+}
+
+// Eight two-byte sequences: each 16-bit lane a lead 110xxxxx and then a
+// continuation byte.
+bool take_two_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
+    const __m128i marks = _mm_and_si128(bytes, _mm_set1_epi16(short(0xC0E0)));
+    if (!all_lanes(_mm_cmpeq_epi16(marks, _mm_set1_epi16(short(0x80C0))))) return false;
+    const __m128i values =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(bytes, _mm_set1_epi16(0x1F)), 6),
+                     _mm_and_si128(_mm_srli_epi16(bytes, 8), _mm_set1_epi16(0x3F)));
+    const __m128i zero = _mm_setzero_si128();
+    store(out, _mm_unpacklo_epi16(values, zero));
+    store(out + 4, _mm_unpackhi_epi16(values, zero));
+    p += 16;
+    out += 8;
+    return true;
+}
+
+// Four four-byte sequences: each 32-bit lane a lead 11110xxx and three
+// continuation bytes.
+bool take_four_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
+    const __m128i marks = _mm_and_si128(bytes, _mm_set1_epi32(int(0xC0C0C0F8)));
+    if (!all_lanes(_mm_cmpeq_epi32(marks, _mm_set1_epi32(int(0x808080F0))))) return false;
+    const __m128i values = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x07)), 18),
+                     _mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x3F00)), 4)),
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(bytes, 10), _mm_set1_epi32(0xFC0)),
+                     _mm_and_si128(_mm_srli_epi32(bytes, 24), _mm_set1_epi32(0x3F))));
+    store(out, values);
+    p += 16;
+    out += 4;
+    return true;
+}
+
+bool take_block(const unsigned char*& p, uint32_t*& out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned lead = *p;
+    if (lead < 0x80) return take_ascii(bytes, p, out);
+    if (lead < 0xC0) return false;
+    if (lead < 0xE0) return take_two_byte_run(bytes, p, out);
+    if (lead < 0xF0) return false;  // the scalar steps take three-byte runs
+    return take_four_byte_run(bytes, p, out);
+}
+
+}  // namespace
+
+// Each block writes no more code points than it takes bytes, so the slots
+// stay inside the scalar decoder's room.
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    const unsigned char* p = first;
+    std::ptrdiff_t hand_over = kHandOver;
+    while (last - p >= kBlock) {
+        if (take_block(p, out)) {
+            hand_over = kHandOver;
+            continue;
+        }
+        // Text the blocks cannot take tends to go on a while: the scalar
+        // steps take the next bytes, twice as many after each failed test,
+        // so that text where the test fails as often as not pays little
+        // for it (a branch that cannot be foreseen costs more than it saves).
+        const unsigned char* until = last - p > hand_over + 15 ? p + hand_over : last - 15;
+        if (!scalar::decode_utf8_steps(p, until, out)) return out;
+        if (hand_over < kMostHandOver) hand_over *= 2;
+    }
+    return scalar::decode_utf8(p, last, out);
+}
+
+}  // namespace sse2
+}  // namespace ustring_codec
