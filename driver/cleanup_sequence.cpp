@@ -15,24 +15,7 @@ const char16_t* const kPreferenceKeys[] = {
     u"Software\\Quillmoor\\2.0\\Preferences",
 };
 
-constexpr KoPathUtils::PathStyle kWindowsSyntax = 2;
-
 }  // namespace
-
-std::vector<std::u16string> SplitKeyPath(const char16_t* key) {
-    std::vector<std::u16string> names(1);
-    for (const char16_t* p = key; *p != u'\0'; ++p) {
-        if (*p == u'\\') {
-            names.emplace_back();
-        } else {
-            names.back() += *p;
-        }
-    }
-    for (const std::u16string& name : names) {
-        if (name.empty()) return {};
-    }
-    return names;
-}
 
 void CleanupServices::RemoveSettingsFile(Path& folder) { ::RemoveSettingsFile(folder); }
 
@@ -45,7 +28,7 @@ int RunCleanupSequence(CleanupServices& services) {
     if (usable) {
         const std::u16string trusted = services.ResolveFolder(folder);
         if (IsUnambiguousFolder(trusted)) {
-            services.RemoveSettingsFile(settings_path.emplace(trusted.c_str(), kWindowsSyntax));
+            services.RemoveSettingsFile(settings_path.emplace(trusted.c_str(), KoPathUtils::kWindowsSyntax));
         }
     }
 

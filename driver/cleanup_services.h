@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "driver/Path.h"
 
@@ -47,10 +46,6 @@ public:
     // where it is seen. Answers whether the key was deleted.
     virtual bool DeleteClassesRootKey(const char16_t* key) = 0;
 };
-
-// The names of a key text, split at its backslashes: "A\\B" gives "A" and
-// "B". Nothing when a name is empty, since no key has an empty name.
-std::vector<std::u16string> SplitKeyPath(const char16_t* key);
 
 // The services of the platform the program was built for.
 CleanupServices& PlatformCleanupServices();

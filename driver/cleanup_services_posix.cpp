@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/cleanup_services.h"
+#include "driver/names.h"
+#include "pathutils/system_posix.h"
 #include "ustring/ustring.h"
 
 // The POSIX stand-ins for the Windows services:
@@ -23,41 +25,8 @@
 
 namespace {
 
-// One open file descriptor, closed when the owner goes.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-// The UTF-8 bytes of a UTF-16 text.
-std::string Utf8Of(const char16_t* text) {
-    const ustring decoded(text);
-    std::string bytes;
-    char sequence[4];
-    for (uint32_t i = 0; i < decoded.length(); ++i) {
-        bytes.append(sequence, ustring::encode_utf8(decoded.data()[i], sequence));
-    }
-    return bytes;
-}
+using KoPathUtils::platform::NativePath;
+using KoPathUtils::platform::UniqueFd;
 
 // The value of an environment variable when it is an absolute path, else "".
 std::string AbsoluteFromEnvironment(const char* name) {
@@ -84,20 +53,16 @@ bool MakeFolderWithParents(const std::string& folder) {
     return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The key's names in UTF-8. Gives nothing when a name is "." or "..", or
-// holds a slash, since none of these can stand for one key name in a
-// directory tree.
+// The key's names as folder names. Gives nothing when a name is "." or
+// "..", or holds a slash, since none of these can stand for one key name in
+// a directory tree.
 std::vector<std::string> KeyNames(const char16_t* key) {
     std::vector<std::string> names;
     for (const std::u16string& name : SplitKeyPath(key)) {
         if (name == u"." || name == u".." || name.find(u'/') != std::u16string::npos) return {};
-        names.push_back(Utf8Of(name.c_str()));
+        names.push_back(NativePath(name.c_str()));
     }
     return names;
-}
-
-int OpenFolderNoFollow(int parent, const std::string& name) {
-    return openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Whether this process may take entries out of the open folder `folder`:
@@ -116,7 +81,8 @@ bool MayRemoveEntriesOf(int folder, const struct stat& entry) {
 // is removed whole or not at all: when the folder itself could not be
 // removed afterwards, none of its values goes first.
 bool RemoveKeyFolder(int parent, const std::string& name) {
-    UniqueFd key(OpenFolderNoFollow(parent, name));
+    // Opened for reading, to list the values; never through a link.
+    UniqueFd key(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat key_status;
     if (!key.valid() || fstat(key.get(), &key_status) != 0 || !MayRemoveEntriesOf(parent, key_status)) {
         return false;
@@ -152,14 +118,14 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
 }
 
 // A folder path as UTF-16 text. The text goes on in Windows syntax, where a
-// backslash separates names, and comes back to bytes in the file layer:
-// only a path that survives the round trip unchanged (valid UTF-8, no
-// backslash) is given; else "".
+// backslash separates names, and comes back to bytes in the file layer
+// through NativePath: only a path that survives the round trip unchanged
+// (UTF-8 that decodes, no backslash) is given; else "".
 std::u16string Utf16Text(const std::string& path) {
     if (path.find('\\') != std::string::npos) return u"";
     ustring text(path.c_str());
     const char16_t* units = text.wide_c_str();
-    return Utf8Of(units) == path ? std::u16string(units) : std::u16string();
+    return NativePath(units) == path ? std::u16string(units) : std::u16string();
 }
 
 class PosixCleanupServices final : public CleanupServices {
@@ -176,8 +142,10 @@ public:
 
     std::u16string ResolveFolder(const char16_t* folder) override {
         // The canonical path: every link followed, every "." and ".." gone,
-        // as the kernel reads them.
-        char* resolved = realpath(Utf8Of(folder).c_str(), nullptr);
+        // as the kernel reads them. A backslash is part of a POSIX name, and
+        // no such name is carried in Windows syntax.
+        if (std::u16string(folder).find(u'\\') != std::u16string::npos) return u"";
+        char* resolved = realpath(NativePath(folder).c_str(), nullptr);
         if (resolved == nullptr) return u"";
         const std::string canonical(resolved);
         std::free(resolved);
@@ -191,12 +159,13 @@ public:
         std::vector<std::string> names = KeyNames(key);
         if (config.empty() || names.empty()) return false;
         names.insert(names.begin(), {"registry", "HKEY_CLASSES_ROOT"});
+        const std::string key_folder = names.back();
+        names.pop_back();
 
-        UniqueFd parent(open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        for (std::size_t i = 0; parent.valid() && i + 1 < names.size(); ++i) {
-            parent.reset(OpenFolderNoFollow(parent.get(), names[i]));
-        }
-        return parent.valid() && RemoveKeyFolder(parent.get(), names.back());
+        // The configuration folder itself is trusted; below it no link is followed.
+        const UniqueFd parent =
+            KoPathUtils::platform::WalkNoFollow(UniqueFd(open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), names);
+        return parent.valid() && RemoveKeyFolder(parent.get(), key_folder);
     }
 };
 

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "driver/cleanup_services.h"
+#include "driver/names.h"
 #include "driver/trusted_folder.h"
+#include "pathutils/system_win32.h"
+#include "pathutils/windows_path_forms.h"
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 units are handed to the system as wchar_t");
 static_assert(kFolderTextUnits >= MAX_PATH, "the folder lookup writes up to MAX_PATH units");
 static_assert((CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY) == 0x401C, "local application data, not created");
 
@@ -20,11 +22,11 @@ extern "C" NTSYSAPI NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 namespace {
 
-const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+using KoPathUtils::platform::kShareAll;
+using KoPathUtils::platform::UniqueHandle;
+using KoPathUtils::platform::Wide;
 
-wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
-
-// One open key or handle, released when the owner goes. Null holds nothing.
+// One open key, released when the owner goes. Null holds nothing.
 template <typename Held, auto Release>
 class Owned {
 public:
@@ -43,7 +45,6 @@ private:
     Held held_ = nullptr;
 };
 using UniqueKey = Owned<HKEY, RegCloseKey>;
-using UniqueHandle = Owned<HANDLE, CloseHandle>;
 
 // True unless the open key is certainly not a registry link: a link holds
 // its target in the value "SymbolicLinkValue", which can be read when the
@@ -105,8 +106,6 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
 // name is looked up again in between and no link is followed; the result
 // is checked once more.
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // Opens an existing file or folder by its path, following every link.
 HANDLE OpenFollowingLinks(const std::u16string& path) {
     const HANDLE handle = CreateFileW(Wide(path.c_str()), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -123,14 +122,7 @@ std::u16string ResolvedFolderOf(HANDLE folder) {
         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         return u"";
     }
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD needed = GetFinalPathNameByHandleW(folder, nullptr, 0, flags);
-    if (needed == 0) return u"";
-    std::u16string final_path(needed, u'\0');
-    const DWORD written = GetFinalPathNameByHandleW(folder, Wide(&final_path[0]), needed, flags);
-    if (written == 0 || written >= needed) return u"";
-    final_path.resize(written);
-    return PlainFormOfFinalPath(final_path);
+    return KoPathUtils::PlainFormOfFinalPath(KoPathUtils::platform::FinalPathOf(folder));
 }
 
 // The profile folder as the profile list names it and as it resolves.

@@ -14,11 +14,6 @@
 // only when it lies in the user's profile folder (LiesInFolder). These
 // rules on the texts are pure and hold on every platform.
 
-// The plain form of a path that the system reports for an open handle:
-// '\\?\X:\...' becomes 'X:\...' and '\\?\UNC\server\share...' becomes
-// '\\server\share...'. Empty for every other form.
-std::u16string PlainFormOfFinalPath(const std::u16string& final_path);
-
 // True when the path layer, reading `folder` in Windows syntax, takes it for
 // the same folder as the system does. The rule:
 //   - the text is absolute in a form the system gives for a folder:

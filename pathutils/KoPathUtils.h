@@ -33,6 +33,10 @@ namespace KoPathUtils {
 // 1 is POSIX-like, 0 and 3 fold case in slash and Windows syntax.
 using PathStyle = int32_t;
 
+// Windows syntax with case folding: the style of the tool's own paths, and
+// the syntax in which the file operations read every path.
+constexpr PathStyle kWindowsSyntax = 2;
+
 // The module name that this library's errors report.
 struct ModuleName {
     static constexpr const char* name = "KoPathUtils";

@@ -9,7 +9,6 @@ namespace KoPathUtils {
 
 namespace {
 
-constexpr PathStyle kWindowsSyntax = 2;
 constexpr int32_t kOpenToAll = 0777;
 
 ustring NormalizeForSystem(const ustring& path) { return Normalize(path, kWindowsSyntax, false); }

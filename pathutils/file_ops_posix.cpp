@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
-#include "pathutils/internal/native_path_posix.h"
+#include "pathutils/system_posix.h"
 
 namespace KoPathUtils::platform {
 
@@ -23,24 +24,6 @@ using detail::ObjectFacts;
 
 constexpr mode_t kAllWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
-// One open file descriptor, closed when the owner goes.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(-1); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Where the object that a path names lives: its folder, reached from the
 // root without following a link, and its name in that folder.
 struct Location {
@@ -49,16 +32,25 @@ struct Location {
     bool must_be_folder = false;  // the path ended with a separator
 };
 
-// Opens a folder relative to `parent` for use as the base of further
-// calls only: no read access is needed, and a link is not followed.
-int OpenFolderNoFollow(int parent, const std::string& name) {
-    return openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// The names of an absolute native path, a repeated separator skipped.
+// False for "." and "..", which the normalised paths given here do not
+// hold and which a walk must not meet.
+bool NamesOfAbsolutePath(const std::string& native, std::vector<std::string>& names) {
+    std::size_t start = 1;
+    while (start < native.size()) {
+        const std::size_t end = std::min(native.find('/', start), native.size());
+        std::string name = native.substr(start, end - start);
+        start = end + 1;
+        if (name.empty()) continue;
+        if (name == "." || name == "..") return false;
+        names.push_back(std::move(name));
+    }
+    return true;
 }
 
 // Walks an absolute path to the folder of its last component. A relative
 // path is refused: the current folder's own path, which the text does not
-// show, may pass through links. So are "." and "..", which the normalised
-// paths given here do not hold, and the root itself, which has no folder.
+// show, may pass through links. So is the root itself, which has no folder.
 bool Locate(const char16_t* path, Location& where) {
     std::string native = NativePath(path);
     if (native.empty() || native[0] != '/') return false;
@@ -67,21 +59,12 @@ bool Locate(const char16_t* path, Location& where) {
     where.must_be_folder = last + 1 < native.size();
     native.resize(last + 1);
 
-    where.folder.reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    std::size_t start = 1;
-    while (where.folder.valid()) {
-        const std::size_t end = std::min(native.find('/', start), native.size());
-        std::string name = native.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) continue;  // a repeated separator
-        if (name == "." || name == "..") return false;
-        if (end == native.size()) {
-            where.name = std::move(name);
-            return true;
-        }
-        where.folder.reset(OpenFolderNoFollow(where.folder.get(), name));
-    }
-    return false;
+    std::vector<std::string> folders;
+    if (!NamesOfAbsolutePath(native, folders)) return false;
+    where.name = std::move(folders.back());
+    folders.pop_back();
+    where.folder = WalkNoFollow(UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), folders);
+    return where.folder.valid();
 }
 
 ObjectFacts FactsOf(const struct stat& st) {
@@ -93,8 +76,9 @@ ObjectFacts FactsOf(const struct stat& st) {
     return facts;
 }
 
-// The status of the located object itself, never of what a link names.
-bool ReadFacts(const Location& where, struct stat& st, ObjectFacts& facts) {
+// The status of the located entry, read by its name in the folder held
+// open; never of what a link names.
+bool ReadEntryFacts(const Location& where, struct stat& st, ObjectFacts& facts) {
     if (fstatat(where.folder.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     facts = FactsOf(st);
     return !where.must_be_folder || facts.kind == ObjectFacts::Kind::kDirectory;
@@ -119,6 +103,7 @@ public:
         : fd_(openat(where.folder.get(), where.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)),
           by_descriptor_("/proc/self/fd/" + std::to_string(fd_.get())) {}
 
+    // The facts of the object held, read through its descriptor.
     bool ReadFacts(ObjectFacts& facts) const {
         struct stat st;
         if (!fd_.valid() || fstat(fd_.get(), &st) != 0) return false;
@@ -185,7 +170,7 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     Location where;
     struct stat st;
     ObjectFacts facts;
-    if (!Locate(path, where) || !ReadFacts(where, st, facts)) return false;
+    if (!Locate(path, where) || !ReadEntryFacts(where, st, facts)) return false;
     if (facts.kind == ObjectFacts::Kind::kLink) return false;
     status.dev = static_cast<uint32_t>(st.st_dev);
     status.ino = static_cast<uint64_t>(st.st_ino);
@@ -213,7 +198,7 @@ bool RemoveName(const char16_t* path, bool (*may_remove)(const ObjectFacts&), in
     Location where;
     struct stat st;
     ObjectFacts facts;
-    return Locate(path, where) && ReadFacts(where, st, facts) && may_remove(facts) &&
+    return Locate(path, where) && ReadEntryFacts(where, st, facts) && may_remove(facts) &&
            unlinkat(where.folder.get(), where.name.c_str(), flags) == 0;
 }
 

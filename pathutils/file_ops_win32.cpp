@@ -15,10 +15,12 @@
 
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
+#include "pathutils/internal/windows_forms.h"
+#include "pathutils/system_win32.h"
+#include "pathutils/windows_path_forms.h"
 
 namespace KoPathUtils::platform {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is handed over as wchar_t");
 static_assert(kStandardRightsAll == STANDARD_RIGHTS_ALL && kGenericAll == GENERIC_ALL &&
               kGenericExecute == GENERIC_EXECUTE && kGenericWrite == GENERIC_WRITE &&
               kGenericRead == GENERIC_READ);
@@ -29,43 +31,8 @@ namespace {
 
 using detail::ObjectFacts;
 
-const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-// One open handle, closed when the owner goes.
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(INVALID_HANDLE_VALUE); }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    void reset(HANDLE handle) {
-        if (valid()) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The object itself, never what a reparse point leads to; folders too.
 constexpr DWORD kExactObjectFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
-
-// The path that the system reports for an open handle, in '\\?\' form;
-// empty when it cannot tell.
-std::u16string FinalPathOf(HANDLE handle) {
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
-    if (needed == 0) return u"";
-    std::u16string text(needed, u'\0');
-    const DWORD written =
-        GetFinalPathNameByHandleW(handle, reinterpret_cast<wchar_t*>(&text[0]), needed, flags);
-    if (written == 0 || written >= needed) return u"";
-    text.resize(written);
-    return text;
-}
 
 // The object that a fully qualified path names, opened for reading its
 // attributes only, with what its handle reports.
@@ -79,7 +46,7 @@ struct ExactObject {
 // file or folder on a disk, reached through no junction or link at any
 // depth. False when it is not, or when that cannot be told.
 bool OpenExactObject(const char16_t* path, ExactObject& object) {
-    const std::u16string long_path = detail::LongPathForm(path);
+    const std::u16string long_path = LongPathForm(path);
     if (long_path.empty()) return false;
     object.handle.reset(CreateFileW(Wide(long_path.c_str()), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                     kShareAll, nullptr, OPEN_EXISTING, kExactObjectFlags, nullptr));
@@ -214,8 +181,8 @@ int64_t UnixSeconds(const FILETIME& time) {
 // The drive number of the C runtime's status call: 0 for A:, 2 for C:, and
 // 0 for a share.
 uint32_t DriveNumber(const char16_t* path) {
-    const char16_t letter = path[0] | 0x20;
-    return (letter >= u'a' && letter <= u'z' && path[1] == u':') ? uint32_t(letter - u'a') : 0;
+    const std::u16string text(path);
+    return detail::DriveLetterPosition(text.data(), text.size()) == 0 ? uint32_t(detail::FoldAscii(text[0]) - u'a') : 0;
 }
 
 // The permission bits that the C runtime's status call reports: read for
@@ -227,7 +194,7 @@ uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
     std::u16string name(path);
     const std::size_t dot = name.find_last_of(u'.');
     std::u16string extension = dot == std::u16string::npos ? u"" : name.substr(dot);
-    for (char16_t& c : extension) c = (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+    for (char16_t& c : extension) c = detail::FoldAscii(c);
     if (folder || extension == u".exe" || extension == u".com" || extension == u".bat" || extension == u".cmd") {
         mode |= 0111u;
     }

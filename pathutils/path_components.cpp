@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/internal/path_text.h"
+#include "pathutils/internal/path_chars.h"
+#include "pathutils/internal/path_ranges.h"
+#include "pathutils/internal/path_style.h"
+#include "pathutils/internal/path_syntax.h"
+#include "pathutils/internal/windows_forms.h"
 
 namespace KoPathUtils {
 
@@ -25,8 +29,8 @@ ustring CopyOfRange(const ustring& source, uint32_t start, uint32_t count) {
         return source.mid(static_cast<int32_t>(start), count);
     }
     // Positions past the signed index range cannot be handed to mid.
-    ustring text = StringWithRoom(count);
-    CodePointWriter out(text);
+    ustring text = ustring::with_room(count);
+    ustring::Writer out(text);
     out.put(source.data() + start, count);
     out.finish();
     return text;
@@ -57,13 +61,23 @@ std::vector<PathComponent> Split(const PathStyle& style, const ustring& path) {
     return components;
 }
 
-namespace detail {
+namespace {
 
-ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, uint32_t expected,
-                      bool fold, uint64_t extra) {
+// What a dot resolution makes beyond resolving the dots: room for the
+// components expected (0 when unknown; storage grows past it as needed),
+// names folded to lower case, and room for more code points in the result.
+struct DotResolution {
+    uint32_t expected_components = 0;
+    bool fold = false;
+    uint64_t extra_room = 0;
+};
+
+// Dot resolution of p[0, n).
+ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n,
+                      const DotResolution& how = DotResolution()) {
     const bool windows = style.windows;
     const uint32_t sep = style.separator;
-    const bool lower_case = fold && style.fold_case;
+    const bool lower_case = how.fold && style.fold_case;
 
     auto is_dot_dot = [p](const Range& r) {
         return r.count == 2 && p[r.start] == kDot && p[r.start + 1] == kDot;
@@ -72,7 +86,7 @@ ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, u
         return windows && DriveLetterPosition(p + r.start, r.count) != kNoDrive;
     };
 
-    RangeStack kept(expected);
+    RangeStack kept(how.expected_components);
     ForEachComponent(style, p, n, [&](const Range& c) {
         if (c.count == 1 && p[c.start] == kDot) return;  // "." goes, with its separator
         if (!is_dot_dot(c)) {
@@ -96,17 +110,17 @@ ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, u
         kept.pop();
     });
 
-    uint64_t total = extra;
+    uint64_t total = how.extra_room;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         total += uint64_t(kept[i].count) + (kept[i].followed_by_separator ? 1 : 0);
     }
-    ustring result = StringWithRoom(total);
-    CodePointWriter out(result);
+    ustring result = ustring::with_room(total);
+    ustring::Writer out(result);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const Range& r = kept[i];
         const uint32_t* name = p + r.start;
         if (lower_case) {
-            for (uint32_t j = 0; j < r.count; ++j) out.put(FoldCodePoint(name[j]));
+            for (uint32_t j = 0; j < r.count; ++j) out.put(FoldAscii(name[j]));
         } else {
             out.put(name, r.count);
         }
@@ -116,27 +130,35 @@ ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n, u
     return result;
 }
 
-}  // namespace detail
+}  // namespace
 
 ustring ResolveDots(const PathStyle& style, const ustring& path) {
-    return ResolveDotsOf(DecodeStyle(style), path.data(), path.length(), 0, false, 0);
+    return ResolveDotsOf(DecodeStyle(style), path.data(), path.length());
 }
 
 namespace {
 
-// Normalize with room for `extra` further code points in the result.
-ustring NormalizeWithRoom(const ustring& path, const StyleTraits& style, bool fold,
-                          uint64_t extra) {
+// Appends p[0, n) to text.
+void AppendCodePoints(ustring& text, const uint32_t* p, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) text.push_back(p[i]);
+}
+
+// The separator rewrite, then the dot resolution `how` asks for, with room
+// made at once for as many components as the rewrite can have left.
+ustring NormalizeWith(const ustring& path, const StyleTraits& style, DotResolution how) {
     uint32_t separators = 0;
-    const ustring rewritten = RewriteSeparators(style, path, &separators);
+    const ustring rewritten = RewriteSeparators(style, path, separators);
     const uint32_t n = rewritten.length();
-    return ResolveDotsOf(style, rewritten.data(), n, ComponentBound(n, separators), fold, extra);
+    how.expected_components = ComponentBound(n, separators);
+    return ResolveDotsOf(style, rewritten.data(), n, how);
 }
 
 }  // namespace
 
 ustring Normalize(const ustring& path, const PathStyle& style, bool fold) {
-    return NormalizeWithRoom(path, DecodeStyle(style), fold, 0);
+    DotResolution how;
+    how.fold = fold;
+    return NormalizeWith(path, DecodeStyle(style), how);
 }
 
 ustring Combine(const ustring& base, const ustring& relative, const PathStyle& style) {
@@ -145,7 +167,7 @@ ustring Combine(const ustring& base, const ustring& relative, const PathStyle& s
     const uint32_t rel_length = relative.length();
 
     if (rel_length == 0) {
-        return NormalizeWithRoom(NormalizeWithRoom(base, traits, false, 0), traits, false, 0);
+        return NormalizeWith(NormalizeWith(base, traits, {}), traits, {});
     }
 
     if (IsAbsolute(style, relative)) {
@@ -163,7 +185,9 @@ ustring Combine(const ustring& base, const ustring& relative, const PathStyle& s
         skip = 2;
     }
 
-    ustring joined = NormalizeWithRoom(base, traits, false, uint64_t(rel_length) + 1);
+    DotResolution room_for_relative;
+    room_for_relative.extra_room = uint64_t(rel_length) + 1;
+    ustring joined = NormalizeWith(base, traits, room_for_relative);
     // A bare drive 'X:' stays drive-relative: no separator after it.
     const bool bare_drive =
         joined.length() == 2 && FoldedDriveLetter(traits, joined.data(), 2) != 0;
@@ -173,7 +197,7 @@ ustring Combine(const ustring& base, const ustring& relative, const PathStyle& s
     } else {
         AppendCodePoints(joined, rel + skip, rel_length - skip);
     }
-    return NormalizeWithRoom(joined, traits, false, 0);
+    return NormalizeWith(joined, traits, {});
 }
 
 }  // namespace KoPathUtils

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "pathutils/KoPathUtils.h"
-#include "pathutils/internal/path_text.h"
+#include "pathutils/internal/path_chars.h"
+#include "pathutils/internal/path_style.h"
+#include "pathutils/internal/path_syntax.h"
+#include "pathutils/internal/windows_forms.h"
 
 namespace KoPathUtils {
 
@@ -16,14 +19,8 @@ namespace {
 // ASCII is answered directly (only A-Z and a-z are letters there); any other
 // code point asks ustring::is_alpha, which needs a one-character string.
 bool IsLetterCodePoint(uint32_t c) {
-    if (c < 0x80) return IsDriveLetter(c);
+    if (c < 0x80) return IsAsciiLetter(c);
     return ustring(c, 1u).is_alpha();
-}
-
-// True for the text "UNC" in any mix of cases.
-bool IsUncWord(const uint32_t* p) {
-    return FoldCodePoint(p[0]) == 0x75 && FoldCodePoint(p[1]) == 0x6E &&
-           FoldCodePoint(p[2]) == 0x63;
 }
 
 }  // namespace
@@ -56,7 +53,7 @@ ustring GetDrive(const PathStyle& style, const ustring& path) {
 
 namespace detail {
 
-ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_t* separators) {
+ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_t& separators) {
     const uint32_t* p = path.data();
     const uint32_t n = path.length();
     const bool windows = style.windows;
@@ -68,19 +65,17 @@ ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_
     // '\\?\UNC\server\share' stands for '\\server\share': the scan reads two
     // backslashes and then the text after the eight prefix characters.
     // Dropping only the four prefix characters would leave a relative path.
-    bool unc_long_form = false;
-    if (windows && StartsWithLongPrefix(p, n)) {
-        first = 4;
-        if (n >= 8 && IsUncWord(p + 4) && p[7] == kBackslash) {
-            unc_long_form = true;
-            first = 8;
-        }
+    const bool unc_long_form = windows && StartsWithLongUncPrefix(p, n);
+    if (unc_long_form) {
+        first = kLongUncPrefixLength;
+    } else if (windows && StartsWithLongPrefix(p, n)) {
+        first = kLongPrefixLength;
     }
 
     // At most one code point per scanned position, two for the UNC start and
     // one separator after a trailing dot name.
-    ustring result = StringWithRoom(uint64_t(n - first) + 3);
-    CodePointWriter out(result);
+    ustring result = ustring::with_room(uint64_t(n - first) + 3);
+    ustring::Writer out(result);
     uint32_t written_separators = 0;
     bool ends_with_sep = false;
     if (unc_long_form) {
@@ -116,23 +111,24 @@ ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_
     }
     out.finish();
 
-    if (separators != nullptr) *separators = written_separators;
+    separators = written_separators;
     return result;
 }
 
 }  // namespace detail
 
 ustring NormalizeSeparators(const PathStyle& style, const ustring& path) {
-    return RewriteSeparators(DecodeStyle(style), path, nullptr);
+    uint32_t separators = 0;
+    return RewriteSeparators(DecodeStyle(style), path, separators);
 }
 
 ustring FoldCase(const PathStyle& style, const ustring& path) {
     if (!DecodeStyle(style).fold_case) return path;
     const uint32_t* p = path.data();
     const uint32_t n = path.length();
-    ustring result = StringWithRoom(n);
-    CodePointWriter out(result);
-    for (uint32_t i = 0; i < n; ++i) out.put(FoldCodePoint(p[i]));
+    ustring result = ustring::with_room(n);
+    ustring::Writer out(result);
+    for (uint32_t i = 0; i < n; ++i) out.put(FoldAscii(p[i]));
     out.finish();
     return result;
 }

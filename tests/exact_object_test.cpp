@@ -1,6 +1,7 @@
 // The refusal decisions of the file layer, without the system: which
 // objects it opens up or removes, and how a handle's final path is held
-// against the path it was opened by.
+// against the path it was opened by (in its long form, tested with the
+// other Windows path forms).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,41 +33,6 @@ TEST(ExactObject, WhatMayBeOpenedUpAndRemoved) {
         EXPECT_EQ(MayOpenAccess(row.facts), row.open_access);
         EXPECT_EQ(MayRemoveAsFile(row.facts), row.remove_as_file);
         EXPECT_EQ(MayRemoveAsFolder(row.facts), row.remove_as_folder);
-    }
-}
-
-TEST(ExactObject, OnlyFullyQualifiedPathsHaveALongForm) {
-    const std::pair<std::u16string, std::u16string> rows[] = {
-        {u"C:\\Users\\u1\\AppData\\Local\\params.dat", u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
-        {u"z:\\", u"\\\\?\\z:\\"},
-        // Every edge of the two letter ranges, and the signs just beside them.
-        {u"A:\\x", u"\\\\?\\A:\\x"},
-        {u"Z:\\x", u"\\\\?\\Z:\\x"},
-        {u"a:\\x", u"\\\\?\\a:\\x"},
-        {u"@:\\x", u""},
-        {u"[:\\x", u""},
-        {u"`:\\x", u""},
-        {u"{:\\x", u""},
-        {u"C:\\name. ", u"\\\\?\\C:\\name. "},  // taken as it stands
-        {u"\\\\server\\share\\dir", u"\\\\?\\UNC\\server\\share\\dir"},
-        {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
-        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},  // the shortest share: one letter each
-        {u"", u""},
-        {u"params.dat", u""},
-        {u"C:", u""},
-        {u"C:params.dat", u""},           // relative to the drive's current folder
-        {u"\\Users\\params.dat", u""},    // relative to the current drive
-        {u"C:/Users", u""},
-        {u"1:\\x", u""},
-        {u"\\\\?\\C:\\x", u""},           // already a long form: not what the path layer gives
-        {u"\\\\.\\C:\\x", u""},           // a device
-        {u"\\\\?\\UNC\\server\\share", u""},
-        {u"\\\\server", u""},
-        {u"\\\\server\\", u""},
-        {u"\\\\\\share", u""},
-    };
-    for (const auto& [path, expected] : rows) {
-        EXPECT_EQ(LongPathForm(path), expected) << std::string(path.begin(), path.end());
     }
 }
 

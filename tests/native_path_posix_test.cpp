@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pathutils/internal/native_path_posix.h"
+#include "pathutils/system_posix.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr KoPathUtils::PathStyle kWindows = 2;
+using KoPathUtils::kWindowsSyntax;
 
 TEST(PathObject, AppendCombinesEachNonEmptyComponent) {
     struct Case {
@@ -32,23 +32,23 @@ TEST(PathObject, AppendCombinesEachNonEmptyComponent) {
         {u"\\\\?\\C:\\base", "a", "", u"C:\\base\\a"},
     };
     for (const auto& c : cases) {
-        Path path(c.folder, kWindows);
+        Path path(c.folder, kWindowsSyntax);
         Path& same = path.Append(ustring(c.first), ustring(c.second));
         EXPECT_EQ(&same, &path);
         EXPECT_EQ(path.Text(), ustring(c.expected)) << ::testing::PrintToString(ustring(c.folder));
     }
 
-    Path five(u"C:\\", kWindows);
+    Path five(u"C:\\", kWindowsSyntax);
     five.Append(ustring("a"), ustring(""), ustring("b"), ustring(""), ustring("c"));
     EXPECT_EQ(five.Text(), ustring("C:\\a\\b\\c"));
 
-    Path one(u"C:\\base", kWindows);
+    Path one(u"C:\\base", kWindowsSyntax);
     one.Append(ustring("a"));
     EXPECT_EQ(one.Text(), ustring("C:\\base\\a")) << "components left out are empty";
 }
 
 TEST(PathObject, ACombinationErrorLeavesTheComponentsBeforeIt) {
-    Path path(u"C:\\base", kWindows);
+    Path path(u"C:\\base", kWindowsSyntax);
     EXPECT_THROW(path.Append(ustring("a"), ustring("D:x"), ustring("b")), KoPathUtils::Exception);
     EXPECT_EQ(path.Text(), ustring("C:\\base\\a"));
 }
@@ -58,7 +58,7 @@ protected:
     void SetUp() override { fs::create_directories(settings_); }
 
     bool RemoveSettingsFile() {
-        Path path(Text(local_).wide_c_str(), kWindows);
+        Path path(Text(local_).wide_c_str(), kWindowsSyntax);
         return path.Append(ustring("com.quillmoor.tarn"), ustring("params.dat")).Remove();
     }
 

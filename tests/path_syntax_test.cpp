@@ -40,7 +40,7 @@ TEST(PathSyntax, HasDriveLetter) {
 // The drive letter test passes exactly the 52 ASCII letters, also for code
 // points far outside Latin-1 whose low bits look like a letter.
 TEST(PathSyntax, DriveLetterTestTakesOnlyAsciiLetters) {
-    const PathStyle windows = 2;
+    const PathStyle windows = KoPathUtils::kWindowsSyntax;
     int passed = 0;
     for (uint32_t c = 0; c < 0x300; ++c) {
         if (KoPathUtils::HasDriveLetter(windows, FromCodePoints({c, 0x3A}))) ++passed;

@@ -69,26 +69,6 @@ TEST(TrustedFolder, AcceptsOnlyTextThePathLayerReadsAsTheSystemDoes) {
     }
 }
 
-TEST(TrustedFolder, PlainFormOfAFinalPath) {
-    const std::pair<std::u16string, std::u16string> rows[] = {
-        {u"\\\\?\\C:\\Users\\u1\\AppData\\Local", u"C:\\Users\\u1\\AppData\\Local"},
-        {u"\\\\?\\d:\\", u"d:\\"},
-        {u"\\\\?\\UNC\\server\\share\\u1", u"\\\\server\\share\\u1"},
-        {u"C:\\Users", u""},
-        {u"\\\\?\\Volume{0123}\\Users", u""},
-        {u"\\\\?\\C:", u""},
-        {u"\\\\.\\C:\\Users", u""},
-        {u"", u""},
-    };
-    for (const auto& [final_path, plain] : rows) {
-        EXPECT_EQ(PlainFormOfFinalPath(final_path), plain) << Narrow(final_path);
-    }
-    for (const auto& [letter, names_a_drive] : kDriveLetterEdges) {
-        const std::u16string plain = std::u16string(1, letter) + u":\\Users";
-        EXPECT_EQ(PlainFormOfFinalPath(u"\\\\?\\" + plain), names_a_drive ? plain : u"") << Narrow(plain);
-    }
-}
-
 // The decision that lets the tool trust a looked-up folder: it lies in the
 // profile folder. Whole names only; ASCII letters in either case.
 TEST(TrustedFolder, LiesInFolderComparesWholeNames) {

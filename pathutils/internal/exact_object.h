@@ -36,14 +36,6 @@ bool MayRemoveAsFile(const ObjectFacts& facts);
 // A folder removal acts only on a folder that is not a link.
 bool MayRemoveAsFolder(const ObjectFacts& facts);
 
-// The '\\?\' form of a fully qualified Windows path: 'X:\...' becomes
-// '\\?\X:\...' and '\\server\share\...' becomes '\\?\UNC\server\share\...'.
-// The system then takes every name as it stands, trailing dots and spaces
-// included. Empty for every other form (relative, drive-relative, rooted
-// without a drive, device and long-path forms), which does not say by
-// itself where it leads.
-std::u16string LongPathForm(const std::u16string& path);
-
 // True when `final_path`, the path that the system reports for an open
 // handle, names the same place as `long_path` (from LongPathForm): equal
 // up to the case of ASCII letters and trailing separators. A link or

@@ -1,4 +1,7 @@
-#include "pathutils/internal/native_path_posix.h"
+#include "pathutils/system_posix.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -17,6 +20,24 @@ bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
+
+void UniqueFd::reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+}
+
+UniqueFd OpenFolderNoFollow(int parent, const std::string& name) {
+    return UniqueFd(openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+UniqueFd WalkNoFollow(UniqueFd start, const std::vector<std::string>& names) {
+    UniqueFd folder = std::move(start);
+    for (const std::string& name : names) {
+        if (!folder.valid()) break;
+        folder = OpenFolderNoFollow(folder.get(), name);
+    }
+    return folder;
+}
 
 std::string NativePath(const char16_t* windows_path) {
     std::string out;

@@ -1,0 +1,23 @@
+#include "pathutils/system_win32.h"
+
+namespace KoPathUtils::platform {
+
+void UniqueHandle::reset(HANDLE handle) {
+    if (valid()) CloseHandle(handle_);
+    handle_ = handle;
+}
+
+std::u16string FinalPathOf(HANDLE handle) {
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    // The first call tells the size with the terminating zero; the second
+    // writes the text and reports its length without it.
+    const DWORD needed = GetFinalPathNameByHandleW(handle, nullptr, 0, flags);
+    if (needed == 0) return u"";
+    std::u16string text(needed, u'\0');
+    const DWORD written = GetFinalPathNameByHandleW(handle, Wide(&text[0]), needed, flags);
+    if (written == 0 || written >= needed) return u"";
+    text.resize(written);
+    return text;
+}
+
+}  // namespace KoPathUtils::platform
