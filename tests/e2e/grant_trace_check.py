@@ -141,9 +141,9 @@ def check_request(args, user, failures):
         failures.append("the tool asked for no token user before the request")
     dacl = re.search(r"dacl=\{(.*)\}\}$", args)
     entries = ACE.findall(dacl.group(1)) if dacl else []
-    got = [(kind, int(flags, 16), int(mask, 16), sid) for kind, flags, mask, sid in entries]
-    expected = [("ACCESS_ALLOWED", INHERIT_TO_OBJECTS_AND_CONTAINERS, FULL_ACCESS, WORLD_SID),
-                ("ACCESS_ALLOWED", INHERIT_TO_OBJECTS_AND_CONTAINERS, FULL_ACCESS, user)]
+    got = [(kind, int(flags, 16), f"{int(mask, 16):#010x}", sid) for kind, flags, mask, sid in entries]
+    expected = [("ACCESS_ALLOWED", INHERIT_TO_OBJECTS_AND_CONTAINERS, f"{FULL_ACCESS:#010x}", WORLD_SID),
+                ("ACCESS_ALLOWED", INHERIT_TO_OBJECTS_AND_CONTAINERS, f"{FULL_ACCESS:#010x}", user)]
     if got != expected:
         failures.append(f"access list {got}, expected {expected}")
 
