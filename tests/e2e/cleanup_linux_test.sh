@@ -17,18 +17,12 @@ set -uo pipefail
 tool=$(realpath "$1")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarn-e2e.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
-failures=0
-scenario=""
-
-fail() {
-  echo "FAIL [$scenario]: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 expect_present() { [ -e "$1" ] || fail "missing: ${1#"$work"/}"; }
 expect_absent() { [ ! -e "$1" ] && [ ! -L "$1" ] || fail "still there: ${1#"$work"/}"; }
 
-keys=("Software/Belmarch/1.0/Preferences" "Software/Orvik/1.0/Preferences" "Software/Quillmoor/2.0/Preferences")
+keys=("${key_paths[@]}")
 
 # make_store STORE: the three keys with two values each, and beside them a
 # sibling key and a value of each parent key, which must stay.
@@ -100,19 +94,8 @@ for made in .local .local/share; do
   [ "$(stat -c %a "$dir/home/$made")" = 700 ] || fail "$made not made with mode 0700"
 done
 
-# make_settings HOME KIND: the settings folder in HOME's local
-# application-data folder, with "params.dat" made as KIND: a read-only
-# file, an empty folder, a folder with an entry, or nothing.
-make_settings() {
-  local settings=$1/.local/share/com.quillmoor.tarn
-  mkdir -p "$settings"
-  case $2 in
-    file) printf 'volume=7\n' >"$settings/params.dat"; chmod 0444 "$settings/params.dat" ;;
-    empty-folder) mkdir "$settings/params.dat" ;;
-    full-folder) mkdir "$settings/params.dat"; printf x >"$settings/params.dat/entry" ;;
-    none) ;;
-  esac
-}
+# The settings folder in the local application-data folder of the home $1.
+settings_of() { echo "$1/.local/share/$settings_folder_name"; }
 
 # The position in the trace of the first removal whose line matches $2.
 trace_line() { grep -n -m1 -e "$2" "$1/trace" | cut -d: -f1; }
@@ -121,9 +104,9 @@ for kind in file empty-folder; do
   scenario="read-only params.dat as $kind is removed, then the keys"
   dir=$work/settings-$kind
   make_store "$dir/home/.config"
-  make_settings "$dir/home" "$kind"
+  make_settings "$(settings_of "$dir/home")" "$kind"
   run_tool "$dir" HOME="$dir/home"
-  settings=$dir/home/.local/share/com.quillmoor.tarn
+  settings=$(settings_of "$dir/home")
   expect_absent "$settings/params.dat"
   expect_present "$settings"
   expect_store "$dir/home/.config" 0 1 2
@@ -136,7 +119,7 @@ done
 scenario="params.dat as a folder with entries stays"
 dir=$work/settings-full
 make_store "$dir/home/.config"
-make_settings "$dir/home" full-folder
+make_settings "$(settings_of "$dir/home")" full-folder
 run_tool "$dir" HOME="$dir/home"
 expect_present "$dir/home/.local/share/com.quillmoor.tarn/params.dat/entry"
 expect_store "$dir/home/.config" 0 1 2
@@ -144,7 +127,7 @@ expect_store "$dir/home/.config" 0 1 2
 scenario="no params.dat changes nothing"
 dir=$work/settings-none
 make_store "$dir/home/.config"
-make_settings "$dir/home" none
+make_settings "$(settings_of "$dir/home")" none
 run_tool "$dir" HOME="$dir/home"
 [ -z "$(ls -A "$dir/home/.local/share/com.quillmoor.tarn")" ] || fail "the settings folder changed"
 expect_store "$dir/home/.config" 0 1 2
@@ -189,13 +172,6 @@ run_tool "$dir" XDG_CONFIG_HOME="$dir/config"
 expect_store "$dir/config" 0 1 2
 
 # ---- traps ----
-# snapshot DIR: every object below DIR with its kind, mode, size and
-# content digest; what must not change when the tool is steered at it.
-snapshot() {
-  (cd "$1" && find . -printf '%p %y %m %s %l\n' | sort &&
-     find . -type f -exec md5sum {} + | sort -k2)
-}
-
 # make_outside DIR: objects outside the user's folders, the kind a trap
 # aims at: a set-id file, a folder holding params.dat as a file and as a
 # non-empty folder.
@@ -216,7 +192,7 @@ trap_scenario() {
   scenario=$1
   dir=$work/trap-$2
   home=$dir/home
-  settings=$home/.local/share/com.quillmoor.tarn
+  settings=$(settings_of "$home")
   outside=$dir/outside
   make_store "$home/.config"
   make_outside "$outside"
@@ -257,8 +233,8 @@ dir=$work/dotdot
 mkdir -p "$dir/real/deeper" "$dir/real/home"
 ln -s "$dir/real/deeper" "$dir/link"
 make_store "$dir/real/home/.config"
-make_settings "$dir/real/home" file
-make_settings "$dir" file            # $dir/link/../ read as text is $dir
+make_settings "$(settings_of "$dir/real/home")" file
+make_settings "$(settings_of "$dir")" file            # $dir/link/../ read as text is $dir
 before=$(snapshot "$dir/.local")
 run_tool "$dir" HOME="$dir/link/../home"
 expect_absent "$dir/real/home/.local/share/com.quillmoor.tarn/params.dat"
@@ -268,7 +244,7 @@ expect_store "$dir/real/home/.config" 0 1 2
 scenario="the data folder itself is a link: the job is done where it leads"
 dir=$work/data-link
 make_store "$dir/home/.config"
-make_settings "$dir/real" file
+make_settings "$(settings_of "$dir/real")" file
 ln -s "$dir/real/.local/share" "$dir/data"
 run_tool "$dir" HOME="$dir/home" XDG_DATA_HOME="$dir/data"
 expect_absent "$dir/real/.local/share/com.quillmoor.tarn/params.dat"
@@ -297,7 +273,7 @@ if [ "${TARN_E2E_VALGRIND:-0}" = 1 ]; then
   scenario="memcheck: no error, no leak"
   dir=$work/memcheck
   make_store "$dir/home/.config"
-  make_settings "$dir/home" file
+  make_settings "$(settings_of "$dir/home")" file
   mkdir -p "$dir/cwd"
   (cd "$dir/cwd" && env -i HOME="$dir/home" valgrind -q --error-exitcode=99 --leak-check=full \
      --show-leak-kinds=all --errors-for-leak-kinds=all "$tool" >"$dir/stdout" 2>"$dir/stderr")
@@ -308,8 +284,4 @@ if [ "${TARN_E2E_VALGRIND:-0}" = 1 ]; then
   expect_store "$dir/home/.config" 0 1 2
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all scenarios passed"
+finish

@@ -18,16 +18,10 @@ set -uo pipefail
 tool=$(realpath "$1")
 make_link=$(realpath "$2")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 export TARN_WINEARCH=${TARN_WINEARCH:-$(tarn_wine_arch_of "$tool")}
-failures=0
-scenario=""
 
-fail() {
-  echo "FAIL [$scenario]: $*" >&2
-  failures=$((failures + 1))
-}
-
-keys=('Software\Belmarch\1.0\Preferences' 'Software\Orvik\1.0\Preferences' 'Software\Quillmoor\2.0\Preferences')
+keys=("${key_paths[@]//\//\\}")
 
 # Wine's reg has been seen to fail now and then while setting up a key;
 # the setting up is tried again, and each failure is shown.
@@ -135,19 +129,6 @@ local_app_data() {
   tarn_wine winepath -u "$windows_path" 2>/dev/null
 }
 
-# make_settings KIND: "params.dat" in the settings folder as a read-only
-# file, an empty folder, a folder with an entry, or nothing.
-make_settings() {
-  rm -rf -- "$settings"
-  mkdir -p "$settings"
-  case $1 in
-    file) printf 'volume=7\r\n' >"$settings/params.dat"; chmod a-w "$settings/params.dat" ;;
-    empty-folder) mkdir "$settings/params.dat" ;;
-    full-folder) mkdir "$settings/params.dat"; printf x >"$settings/params.dat/entry" ;;
-    none) ;;
-  esac
-}
-
 # Runs the tool once more with Wine's traces of file and registry calls and
 # checks that params.dat is handled before the three keys, in their order.
 # The keys are opened one name at a time, so the brand names show where
@@ -164,11 +145,11 @@ expect_removal_order() {
 }
 
 settings_file() {
-  settings=$(local_app_data)/com.quillmoor.tarn
+  settings=$(local_app_data)/$settings_folder_name
   [ -d "${settings%/*}" ] || { fail "no local application-data folder: ${settings%/*}"; return; }
 
   make_keys
-  make_settings file
+  make_settings "$settings" file $'\r\n'
   run_tool
   [ ! -e "$settings/params.dat" ] || fail "the read-only params.dat is still there"
   [ -d "$settings" ] || fail "the settings folder went"
@@ -176,7 +157,7 @@ settings_file() {
 
   for kind in empty-folder full-folder none; do
     make_keys
-    make_settings "$kind"
+    make_settings "$settings" "$kind"
     run_tool
     case $kind in
       empty-folder) [ ! -e "$settings/params.dat" ] || fail "the empty params.dat folder is still there" ;;
@@ -188,15 +169,8 @@ settings_file() {
   done
 
   make_keys
-  make_settings file
+  make_settings "$settings" file $'\r\n'
   expect_removal_order
-}
-
-# snapshot DIR: every object below DIR with its kind, mode, size and
-# content digest.
-snapshot() {
-  (cd "$1" && find . -printf '%p %y %m %s %l\n' | sort &&
-     find . -type f -exec md5sum {} + | sort -k2)
 }
 
 linked_settings_folder() {
@@ -296,8 +270,4 @@ in_fresh_prefix "com.quillmoor.tarn is a Unix link to another folder of drive C"
 in_fresh_prefix "registry links at and above the keys" registry_links
 in_fresh_prefix "the user's classes before the machine's" user_classes
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all scenarios passed"
+finish
