@@ -20,33 +20,34 @@ set -uo pipefail
 tool=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../scripts/wine-env.sh"
+. "$here/e2e_lib.sh"
+scenario="the grant's access list on a params.dat folder"
 export TARN_WINEARCH=${TARN_WINEARCH:-$(tarn_wine_arch_of "$tool")}
 traces=$(mktemp -d "${TMPDIR:-/tmp}/tarn-grant-trace.XXXXXX")
 server_pid=""
 
-finish() {
+clean_up() {
   [ -z "$server_pid" ] || { wineserver -k >/dev/null 2>&1; wait "$server_pid" 2>/dev/null; }
   tarn_wine_prefix_remove
   rm -rf -- "$traces"
 }
-trap finish EXIT
+trap clean_up EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
+stop() {
+  fail "$@"
+  finish
 }
 
 status=0
 tarn_wine_prefix_new || status=$?
 [ "$status" -eq 77 ] && exit 77
-[ "$status" -eq 0 ] || fail "no Wine prefix"
+[ "$status" -eq 0 ] || stop "no Wine prefix"
 
 windows_data=$(tarn_wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 data=$(tarn_wine winepath -u "$windows_data" 2>/dev/null)
-[ -d "$data" ] || fail "no local application-data folder: $data"
-settings=$data/com.quillmoor.tarn
-mkdir -p "$settings/params.dat"
-printf 'kept\r\n' >"$settings/params.dat/entry"
+[ -d "$data" ] || stop "no local application-data folder: $data"
+settings=$data/$settings_folder_name
+make_settings "$settings" full-folder
 
 # The prefix's own server has ended; a traced one takes its place before
 # the tool starts, and the tool must find it rather than start another.
@@ -60,7 +61,7 @@ for _ in $(seq 100); do
   [ -S "$socket" ] && break
   sleep 0.1
 done
-[ -S "$socket" ] || fail "the traced server did not start"
+[ -S "$socket" ] || stop "the traced server did not start"
 
 WINEDEBUG=+file tarn_wine "$tool" >"$traces/stdout" 2>>"$trace"
 tool_status=$?
@@ -71,5 +72,6 @@ server_pid=""
 [ "$tool_status" -eq 0 ] || fail "exit status $tool_status"
 [ ! -s "$traces/stdout" ] || fail "wrote to stdout: $(head -c 200 "$traces/stdout")"
 [ -f "$settings/params.dat/entry" ] || fail "the params.dat folder or its entry went"
-python3 "$here/grant_trace_check.py" "$trace" 'com.quillmoor.tarn\params.dat' || fail "the grant's requests are not what they should be"
-echo "the grant's access list and its order are as they should be"
+python3 "$here/grant_trace_check.py" "$trace" "$settings_folder_name\\params.dat" ||
+  fail "the grant's requests are not what they should be"
+finish

@@ -23,13 +23,10 @@
 set -uo pipefail
 tool=$(realpath "$1")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 export TARN_WINEARCH=win64
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+scenario="the 32-bit tool under WOW64"
+keys=("${key_paths[@]//\//\\}")
 
 [ "$(tarn_wine_arch_of "$tool")" = win32 ] || { echo "usage: $tool is not a 32-bit program" >&2; exit 2; }
 
@@ -45,8 +42,8 @@ fi
 
 user_classes='HKCU\Software\Classes'
 machine_classes='HKLM\Software\Classes'
-user_key='Software\Belmarch\1.0\Preferences'
-machine_keys=('Software\Orvik\1.0\Preferences' 'Software\Quillmoor\2.0\Preferences')
+user_key=${keys[0]}
+machine_keys=("${keys[@]:1}")
 
 # reg_add KEY VALUE [VIEW]: one key with a value, in the registry view
 # VIEW (32 or 64) when given.
@@ -78,10 +75,8 @@ for key in "${machine_keys[@]}"; do
 done
 
 windows_data=$(tarn_wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
-settings=$(tarn_wine winepath -u "$windows_data" 2>/dev/null)/com.quillmoor.tarn
-mkdir -p "$settings"
-printf 'volume=7\r\n' >"$settings/params.dat"
-chmod a-w "$settings/params.dat"
+settings=$(tarn_wine winepath -u "$windows_data" 2>/dev/null)/$settings_folder_name
+make_settings "$settings" file $'\r\n'
 wineserver -w
 
 out=$(mktemp) err=$(mktemp)
@@ -104,8 +99,4 @@ for key in "${machine_keys[@]}"; do
   fi
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "the 32-bit tool did its work under WOW64"
+finish
