@@ -24,6 +24,7 @@ set -uo pipefail
 tool=$(realpath "$1")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wine_e2e_lib.sh"
 export TARN_WINEARCH=win64
 scenario="the 32-bit tool under WOW64"
 keys=("${key_paths[@]//\//\\}")
@@ -45,18 +46,13 @@ machine_classes='HKLM\Software\Classes'
 user_key=${keys[0]}
 machine_keys=("${keys[@]:1}")
 
-# reg_add KEY VALUE [VIEW]: one key with a value, in the registry view
-# VIEW (32 or 64) when given.
-reg_add() {
-  tarn_wine reg add "$1" /v "$2" /t REG_SZ /d 1 /f ${3:+/reg:$3} >/dev/null 2>&1 || fail "reg add $1 ${3:+/reg:$3}"
-}
 reg_has() { tarn_wine reg query "$@" >/dev/null 2>&1; }
 
 # make_key ROOT KEY [VIEW]: the key, a sibling and a value of the parent.
 make_key() {
-  reg_add "$1\\$2" Volume "${3:-}"
-  reg_add "$1\\${2%\\*}\\Other" Kept "${3:-}"
-  reg_add "$1\\${2%\\*}" Installed "${3:-}"
+  wine_reg_add "$1\\$2" Volume "${3:-}"
+  wine_reg_add "$1\\${2%\\*}\\Other" Kept "${3:-}"
+  wine_reg_add "$1\\${2%\\*}" Installed "${3:-}"
 }
 
 # expect_gone ROOT KEY [VIEW]: the key went, its sibling and parent stayed.
@@ -79,14 +75,7 @@ settings=$(tarn_wine winepath -u "$windows_data" 2>/dev/null)/$settings_folder_n
 make_settings "$settings" file $'\r\n'
 wineserver -w
 
-out=$(mktemp) err=$(mktemp)
-tarn_wine "$tool" >"$out" 2>"$err"
-status=$?
-wineserver -w
-[ "$status" -eq 0 ] || fail "exit status $status"
-[ ! -s "$out" ] || fail "wrote to stdout: $(head -c 200 "$out")"
-[ ! -s "$err" ] || fail "wrote to stderr: $(head -c 200 "$err")"
-rm -f -- "$out" "$err"
+wine_run_tool "$tool"
 
 [ ! -e "$settings/params.dat" ] || fail "the read-only params.dat is still there"
 [ -d "$settings" ] || fail "the settings folder went"
