@@ -1,20 +1,30 @@
-# What the Wine end-to-end scripts share beside e2e_lib.sh: setting up keys
-# with Wine's reg, and running the tool with the checks every run gets.
+# What the Wine end-to-end scripts share beside e2e_lib.sh: setting up and
+# reading keys with Wine's reg, and running the tool with the checks every
+# run gets.
 # Sourced after scripts/wine-env.sh and e2e_lib.sh, in a prefix of
 # tarn_wine_prefix_new.
 
-# wine_reg_add KEY VALUE [VIEW]: KEY (with its root, e.g. HKCU\...) with
-# the string VALUE=1, in the registry view VIEW (32 or 64) when given.
-# Wine's reg has been seen to fail now and then while setting up a key;
-# the setting up is tried again, and each failure is shown.
-wine_reg_add() {
-  local attempt output
+# wine_reg_import FILE [VIEW]: the keys and values of the .reg file FILE,
+# written in the registry view VIEW (32 or 64) when given. Wine's reg has
+# been seen to fail now and then while setting up keys; the import is
+# tried again, and each failure is shown.
+wine_reg_import() {
+  local attempt output windows_file
+  windows_file=$(tarn_wine winepath -w "$1" 2>/dev/null | tr -d '\r')
   for attempt in 1 2 3; do
-    output=$(tarn_wine reg add "$1" /v "$2" /t REG_SZ /d 1 /f ${3:+/reg:$3} 2>&1) && return 0
-    echo "reg add $1 ${3:+/reg:$3} failed (attempt $attempt): $output" >&2
+    output=$(tarn_wine reg import "$windows_file" ${2:+/reg:$2} 2>&1) && return 0
+    echo "reg import $1 ${2:+/reg:$2} failed (attempt $attempt): $output" >&2
     wineserver -w
   done
-  fail "reg add $1 ${3:+/reg:$3} failed"
+  fail "reg import $1 ${2:+/reg:$2} failed"
+}
+
+# wine_reg_listing KEY [VIEW]: every key below KEY (with its root, e.g.
+# HKCU\Software), one a line, and each value as KEY|NAME, in the registry
+# view VIEW when given; the roots are spelt out (HKEY_CURRENT_USER).
+wine_reg_listing() {
+  tarn_wine reg query "$1" /s ${2:+/reg:$2} 2>/dev/null | tr -d '\r' |
+    awk '/^HKEY_/ { key = $0; print key; next } /^    [^ ]/ { print key "|" $1 }'
 }
 
 # wine_run_tool TOOL ARGS...: runs TOOL in the current prefix; it must exit

@@ -31,8 +31,9 @@ keys=("${key_paths[@]//\//\\}")
 
 [ "$(tarn_wine_arch_of "$tool")" = win32 ] || { echo "usage: $tool is not a 32-bit program" >&2; exit 2; }
 
+reg_files=$(mktemp -d "${TMPDIR:-/tmp}/tarn-wow64.XXXXXX")
+trap 'tarn_wine_prefix_remove; rm -rf -- "$reg_files"' EXIT
 tarn_wine_prefix_new || exit 1
-trap tarn_wine_prefix_remove EXIT
 [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] || { echo "FAIL: the prefix is not a 64-bit one" >&2; exit 1; }
 loader32=${TARN_WINE_LOADER%64}
 [ -x "$loader32" ] || { echo "FAIL: no 32-bit Wine loader beside $TARN_WINE_LOADER" >&2; exit 1; }
@@ -41,34 +42,34 @@ if ! "$loader32" --version >/dev/null 2>&1; then
   exit 77
 fi
 
-user_classes='HKCU\Software\Classes'
-machine_classes='HKLM\Software\Classes'
+user_classes='HKEY_CURRENT_USER\Software\Classes'
+machine_classes='HKEY_LOCAL_MACHINE\Software\Classes'
 user_key=${keys[0]}
 machine_keys=("${keys[@]:1}")
 
-reg_has() { tarn_wine reg query "$@" >/dev/null 2>&1; }
-
-# make_key ROOT KEY [VIEW]: the key, a sibling and a value of the parent.
-make_key() {
-  wine_reg_add "$1\\$2" Volume "${3:-}"
-  wine_reg_add "$1\\${2%\\*}\\Other" Kept "${3:-}"
-  wine_reg_add "$1\\${2%\\*}" Installed "${3:-}"
+# key_lines ROOT KEY: the .reg lines of the key with a value, a sibling
+# key and a value of the parent.
+key_lines() {
+  printf '[%s]\r\n"Volume"="7"\r\n[%s]\r\n"Kept"="1"\r\n[%s]\r\n"Installed"="1"\r\n' \
+    "$1\\$2" "$1\\${2%\\*}\\Other" "$1\\${2%\\*}"
 }
 
-# expect_gone ROOT KEY [VIEW]: the key went, its sibling and parent stayed.
+# expect_gone LISTING ROOT KEY WHERE: in the listing, the key went and its
+# sibling and parent value stayed.
 expect_gone() {
-  local view=${3:+/reg:$3} where="$1\\$2 ${3:+(${3}-bit view)}"
-  # shellcheck disable=SC2086  # no view is no word
-  ! reg_has "$1\\$2" $view || fail "still there: $where"
-  reg_has "$1\\${2%\\*}\\Other" $view || fail "the sibling of $where went"
-  reg_has "$1\\${2%\\*}" /v Installed $view || fail "the parent value of $where went"
+  local key=$2\\$3 parent=$2\\${3%\\*}
+  ! grep -q -x -F "$key" <<<"$1" || fail "still there: $key ($4)"
+  grep -q -x -F "$parent\\Other" <<<"$1" || fail "the sibling of $key went ($4)"
+  grep -q -x -F "$parent|Installed" <<<"$1" || fail "the parent value of $key went ($4)"
 }
 
-make_key "$user_classes" "$user_key"
-for key in "${machine_keys[@]}"; do
-  make_key "$machine_classes" "$key" 32
-  make_key "$machine_classes" "$key" 64
-done
+# The machine's keys in both views; the user's key once, as 64-bit
+# programs write it.
+{ printf 'REGEDIT4\r\n'; for key in "${machine_keys[@]}"; do key_lines "$machine_classes" "$key"; done; } \
+  >"$reg_files/machine.reg"
+{ cat "$reg_files/machine.reg"; key_lines "$user_classes" "$user_key"; } >"$reg_files/machine-and-user.reg"
+wine_reg_import "$reg_files/machine.reg" 32
+wine_reg_import "$reg_files/machine-and-user.reg" 64
 
 windows_data=$(tarn_wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
 settings=$(tarn_wine winepath -u "$windows_data" 2>/dev/null)/$settings_folder_name
@@ -79,10 +80,12 @@ wine_run_tool "$tool"
 
 [ ! -e "$settings/params.dat" ] || fail "the read-only params.dat is still there"
 [ -d "$settings" ] || fail "the settings folder went"
-expect_gone "$user_classes" "$user_key"
+expect_gone "$(wine_reg_listing "$user_classes\\Software")" "$user_classes" "$user_key" "the user's classes"
+view32=$(wine_reg_listing "$machine_classes\\Software" 32)
+view64=$(wine_reg_listing "$machine_classes\\Software" 64)
 for key in "${machine_keys[@]}"; do
-  expect_gone "$machine_classes" "$key" 32
-  if reg_has "$machine_classes\\$key" /reg:64; then
+  expect_gone "$view32" "$machine_classes" "$key" "the 32-bit view"
+  if grep -q -x -F "$machine_classes\\$key" <<<"$view64"; then
     echo "NOTE: $machine_classes\\$key stays in the 64-bit view: Wine keeps the machine's classes" \
          "of 32-bit programs apart (Wow6432Node); Windows 7 and later share this key, and delete it"
   fi
