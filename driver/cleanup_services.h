@@ -18,18 +18,22 @@ public:
     virtual ~CleanupServices() = default;
 
     // Writes the zero-terminated path of the current user's local
-    // application-data folder into `folder`, creating the folder when it does
-    // not exist yet. The caller zero-fills the buffer first. Answers whether
-    // the lookup reports success; on failure the buffer may hold anything
-    // the lookup left there.
+    // application-data folder into `folder`. The caller zero-fills the
+    // buffer first. Answers whether the lookup reports success; on failure
+    // the buffer may hold anything the lookup left there. POSIX makes a
+    // missing folder here; Windows, where the tool runs with more rights
+    // than the user who may point the lookup anywhere, leaves that to
+    // ResolveFolder, once the folder is known to be trusted.
     virtual bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) = 0;
 
     // The text that the system itself uses for the looked-up folder, with
     // every link in it resolved (POSIX: the canonical path; Windows: the
     // final path of a handle to the folder, in plain 'X:\' or
-    // '\\server\share' form). Empty when the folder cannot be resolved or
-    // is not a folder. The folder is trusted, so its links are followed,
-    // once, here; nothing below it is.
+    // '\\server\share' form). Empty when the folder cannot be resolved, is
+    // not a folder or is not trusted. The folder is trusted, so its links
+    // are followed, once, here; nothing below it is. On Windows it is
+    // trusted only when it lies in the user's profile folder, and it is
+    // made here when missing, after that has been checked.
     virtual std::u16string ResolveFolder(const char16_t* folder) = 0;
 
     // Removes the settings file below the resolved folder that `folder`

@@ -44,6 +44,29 @@ bool IsWindowsFullyQualified(const std::u16string& text) {
     return names.size() >= 4 && !names[2].empty() && !names[3].empty() && names[2] != u"?" && names[2] != u".";
 }
 
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+std::u16string WithoutTrailingSeparators(std::u16string text) {
+    while (!text.empty() && IsSeparator(text.back())) text.pop_back();
+    return text;
+}
+
+// The text with A-Z lowered, as the path layer folds case.
+std::u16string FoldedCase(const std::u16string& text) {
+    ustring folded = KoPathUtils::FoldCase(kWindowsSyntax, ustring(text.c_str()));
+    return folded.wide_c_str();
+}
+
+// The length of the root of a text that IsUnambiguousFolder accepts: '/',
+// 'X:\' or '\\server\share\' (the share's separator counted when there).
+std::size_t RootLength(const std::u16string& folder) {
+    if (folder[0] == u'/') return 1;
+    if (StartsWithDriveRoot(folder)) return 3;
+    const std::size_t share = folder.find(u'\\', 2) + 1;
+    const std::size_t share_end = folder.find(u'\\', share);
+    return share_end == std::u16string::npos ? folder.size() : share_end + 1;
+}
+
 std::u16string WithBackslashes(std::u16string text) {
     for (char16_t& c : text) {
         if (c == u'/') c = u'\\';
@@ -74,4 +97,34 @@ bool IsUnambiguousFolder(const std::u16string& folder) {
     }
     ustring normalized = KoPathUtils::Normalize(ustring(folder.c_str()), kWindowsSyntax, false);
     return normalized.wide_c_str() == WithBackslashes(folder);
+}
+
+bool LiesInFolder(const std::u16string& path, const std::u16string& folder) {
+    if (!IsUnambiguousFolder(path) || !IsUnambiguousFolder(folder)) return false;
+    const std::u16string inner = FoldedCase(WithoutTrailingSeparators(path));
+    const std::u16string outer = FoldedCase(WithoutTrailingSeparators(folder));
+    if (inner.compare(0, outer.size(), outer) != 0) return false;
+    // A whole name: "C:\Users\anna" starts with "C:\Users\ann" too.
+    return inner.size() == outer.size() || IsSeparator(inner[outer.size()]);
+}
+
+FolderSteps StepsOf(const std::u16string& folder) {
+    if (!IsUnambiguousFolder(folder)) return {};
+    const std::size_t root_length = RootLength(folder);
+    FolderSteps steps;
+    steps.root = folder.substr(0, root_length);
+    if (!IsSeparator(steps.root.back())) steps.root += u'\\';  // '\\server\share' alone
+    for (std::u16string& name : NamesOf(folder.substr(root_length))) {
+        if (!name.empty()) steps.names.push_back(std::move(name));
+    }
+    return steps;
+}
+
+std::u16string FolderSteps::Through(std::size_t count) const {
+    std::u16string path = root;
+    for (std::size_t i = 0; i < count && i < names.size(); ++i) {
+        if (i > 0) path += root.back();
+        path += names[i];
+    }
+    return path;
 }

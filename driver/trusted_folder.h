@@ -1,14 +1,18 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // The local application-data folder is the one place the tool trusts;
 // everything below it may have been planted by the user it runs for. The
 // platform resolves the looked-up folder once, to the text that the system
 // itself uses for it with no link left in it, and the settings path is
 // built from that text. The file layer then refuses a link anywhere in the
-// path. These rules on the resolved text are pure and hold on every
-// platform.
+// path. On Windows, where the tool runs with more rights than its user and
+// the user may point the lookup anywhere, the looked-up folder is trusted
+// only when it lies in the user's profile folder (LiesInFolder). These
+// rules on the texts are pure and hold on every platform.
 
 // The plain form of a path that the system reports for an open handle:
 // '\\?\X:\...' becomes 'X:\...' and '\\?\UNC\server\share...' becomes
@@ -28,3 +32,25 @@ std::u16string PlainFormOfFinalPath(const std::u16string& final_path);
 // For example "/home/u1/.local/share" and "C:\Users\u1\AppData\Local" are
 // accepted; "/home/u1/../x", "/home//u1" and "//server/share" are not.
 bool IsUnambiguousFolder(const std::u16string& folder);
+
+// True when `path` is `folder` itself or lies below it, compared by whole
+// names with ASCII letters in either case and trailing separators ignored,
+// as the file layer compares a final path. Both must be texts that
+// IsUnambiguousFolder accepts; any other text lies nowhere. For example
+// "C:\Users\ann\AppData" lies in "c:\users\ANN\"; "C:\Users\anna"
+// does not lie in "C:\Users\ann".
+bool LiesInFolder(const std::u16string& path, const std::u16string& folder);
+
+// A folder text that IsUnambiguousFolder accepts, cut into its root
+// ('X:\', '\\server\share\' or '/') and the names below it, so that the
+// folder can be reached, or made, one name at a time. The root is empty
+// for any other text.
+struct FolderSteps {
+    std::u16string root;
+    std::vector<std::u16string> names;
+
+    // The root followed by the first `count` names, joined by the root's
+    // separator.
+    std::u16string Through(std::size_t count) const;
+};
+FolderSteps StepsOf(const std::u16string& folder);

@@ -23,13 +23,14 @@ bool NamesSomethingToTheSystem(const ustring& path) {
 }
 
 // Both removals open the object's access first, whatever that achieves.
-template <typename Delete>
-bool OpenAccessAndDelete(const ustring& path, Delete delete_object) {
+// The path is normalised once: Normalize is not idempotent, so normalising
+// again for the grant could name another object than the removal. That one
+// text reaches the system once, and the grant and the removal act on what
+// it opened.
+bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
     ustring normalized = NormalizeForSystem(path);
     if (!NamesSomethingToTheSystem(normalized)) return false;
-    const char16_t* text = normalized.wide_c_str();
-    SetPermissions(normalized, kOpenToAll);
-    return delete_object(text);
+    return platform::OpenAccessAndRemove(normalized.wide_c_str(), PlanAccess(kOpenToAll, false), removal);
 }
 
 }  // namespace
@@ -68,8 +69,8 @@ bool IsFile(const ustring& path) {
     return GetStatus(path, status) && (status.mode & kFileTypeMask) == kRegularFileType;
 }
 
-bool RemoveFile(const ustring& path) { return OpenAccessAndDelete(path, platform::RemoveFileEntry); }
+bool RemoveFile(const ustring& path) { return OpenAccessAndRemove(path, platform::Removal::kFileName); }
 
-bool RemoveDir(const ustring& path) { return OpenAccessAndDelete(path, platform::RemoveEmptyFolder); }
+bool RemoveDir(const ustring& path) { return OpenAccessAndRemove(path, platform::Removal::kEmptyFolder); }
 
 }  // namespace KoPathUtils

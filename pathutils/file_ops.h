@@ -64,10 +64,14 @@ bool GetStatus(const ustring& path, FileStatus& status);
 bool IsFile(const ustring& path);
 
 // Open the object's access (mode 0777), then delete it: a file (never a
-// folder) or an empty folder. True when the deletion succeeded. A file with
-// a second name loses this name only, its access unchanged. A link is
-// neither removed nor followed. Raise only what preparing the path raises
-// (such as std::bad_alloc).
+// folder) or an empty folder. True when the deletion succeeded. The path is
+// normalised once, and the grant and the deletion act on one opening of
+// that text, so both reach the same object. A file with a second name loses
+// this name only, its access unchanged; when it is read-only, the name goes
+// only where the system can delete it without clearing that shared
+// attribute (POSIX; Windows 10 1809 and later), else it stays and the
+// answer is false. A link is neither removed nor followed. Raise only what preparing the path raises (such as
+// std::bad_alloc).
 bool RemoveFile(const ustring& path);
 bool RemoveDir(const ustring& path);
 

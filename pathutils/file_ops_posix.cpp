@@ -219,8 +219,12 @@ bool RemoveName(const char16_t* path, bool (*may_remove)(const ObjectFacts&), in
 
 }  // namespace
 
-bool RemoveFileEntry(const char16_t* path) { return RemoveName(path, detail::MayRemoveAsFile, 0); }
-
-bool RemoveEmptyFolder(const char16_t* path) { return RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR); }
+// Each step walks the path again without following a link; a process
+// that never holds more rights than its user needs no more.
+bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
+    ApplyAccess(path, plan);
+    return removal == Removal::kFileName ? RemoveName(path, detail::MayRemoveAsFile, 0)
+                                         : RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR);
+}
 
 }  // namespace KoPathUtils::platform

@@ -6,7 +6,8 @@
 // given, which a junction or link anywhere on the way would change. Each
 // action then opens a second handle with the access it needs through the
 // first (ReOpenFile, not by name), so it reaches the same object, and the
-// access that the grant has just opened counts.
+// access that the grant has just opened counts. A removal opens the name
+// once for the grant and the deletion together.
 #include <windows.h>
 #include <aclapi.h>
 
@@ -180,13 +181,26 @@ bool SetAccessList(const ExactObject& object, PSECURITY_DESCRIPTOR descriptor) {
     return writer.valid() && SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
 }
 
-// Sets the object's name to go when its last handle closes.
+// Sets the object's name to go when its last handle closes. A file with a
+// second name is not opened up, so it may still be read-only, which would
+// stop the deletion; where the system can take the name away whatever that
+// shared attribute says (Windows 10 1809 and later), it does, leaving the
+// attribute as it is. Elsewhere such a file stays.
 bool DeleteThroughHandle(const ExactObject& object) {
+    // Named here: the build targets systems older than the ones that have them.
+    constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kIgnoreReadOnlyAttribute = 0x10;
     UniqueHandle deleter(Reopen(object, DELETE));
+    if (!deleter.valid()) return false;
+    FILE_DISPOSITION_INFO_EX ignoring_read_only{};
+    ignoring_read_only.Flags = FILE_DISPOSITION_FLAG_DELETE | kIgnoreReadOnlyAttribute;
+    if (SetFileInformationByHandle(deleter.get(), kFileDispositionInfoEx, &ignoring_read_only,
+                                   sizeof ignoring_read_only)) {
+        return true;
+    }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return deleter.valid() &&
-           SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    return SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 // 64-bit file time (100 ns steps since 1601) as seconds since 1970.
@@ -220,11 +234,10 @@ uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
     return mode;
 }
 
-}  // namespace
-
-bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
-    ExactObject object;
-    if (!OpenExactObject(path, object) || !detail::MayOpenAccess(object.facts)) return false;
+// The grant's steps on an object already opened and checked: the attribute
+// change, the new access list, the attribute change again, each through a
+// handle reopened from the object's own.
+bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
     ChangeAttribute(object, plan.attribute);
 
     EXPLICIT_ACCESS_A entries[2];
@@ -256,6 +269,13 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     return applied;
 }
 
+}  // namespace
+
+bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
+    ExactObject object;
+    return OpenExactObject(path, object) && detail::MayOpenAccess(object.facts) && ApplyAccessTo(object, plan);
+}
+
 bool ReadStatus(const char16_t* path, FileStatus& status) {
     ExactObject object;
     if (!OpenExactObject(path, object) || object.facts.kind == ObjectFacts::Kind::kLink) return false;
@@ -270,14 +290,13 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     return true;
 }
 
-bool RemoveFileEntry(const char16_t* path) {
+bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
     ExactObject object;
-    return OpenExactObject(path, object) && detail::MayRemoveAsFile(object.facts) && DeleteThroughHandle(object);
-}
-
-bool RemoveEmptyFolder(const char16_t* path) {
-    ExactObject object;
-    return OpenExactObject(path, object) && detail::MayRemoveAsFolder(object.facts) && DeleteThroughHandle(object);
+    if (!OpenExactObject(path, object)) return false;
+    if (detail::MayOpenAccess(object.facts)) ApplyAccessTo(object, plan);
+    const bool removable = removal == Removal::kFileName ? detail::MayRemoveAsFile(object.facts)
+                                                         : detail::MayRemoveAsFolder(object.facts);
+    return removable && DeleteThroughHandle(object);
 }
 
 }  // namespace KoPathUtils::platform

@@ -7,10 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "pathutils/file_ops.h"
+#include "pathutils/KoPathUtils.h"
 #include "tests/temp_folder.h"
 #include "ustring/ustring.h"
 
@@ -161,6 +162,32 @@ TEST_F(FileOpsTest, GrantOpensOrClosesTheWriteAttribute) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
     SetPermissions(Text(file), 0777);
     EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// RemoveFile and RemoveDir normalise a path once and hand that one text to
+// the grant and to the removal. On these inputs a second normalisation
+// gives another text: '\\?/C:\x' gives the long-path form '\\?\C:\x',
+// which the file layer refuses, and then 'C:\x', which names the object.
+// Normalising again for the grant used to open that object up while the
+// removal refused it; now neither acts on it.
+TEST_F(FileOpsTest, GrantAndRemovalReachWhatOneNormalisationNames) {
+    const fs::path file = MakeFile(root_ / "params.dat", "x");
+    fs::permissions(file, kAnyWrite, fs::perm_options::remove);
+    const fs::path folder = MakeFolder(root_ / "empty");
+    for (const char* prefix : {"\\\\?/", "\\\\\\?\\", "\\\\/?\\", "\\\\?//"}) {
+        for (const fs::path& target : {file, folder}) {
+            ustring path(prefix);
+            path.append(Text(target));
+            const ustring once = Normalize(path, 2, false);
+            ASSERT_FALSE(Normalize(once, 2, false) == once) << prefix;  // what the row is about
+            EXPECT_FALSE(RemoveFile(path)) << prefix;
+            EXPECT_FALSE(RemoveDir(path)) << prefix;
+            EXPECT_TRUE(fs::exists(target)) << prefix << " " << target;
+        }
+        EXPECT_EQ(fs::status(file).permissions() & kAnyWrite, fs::perms::none) << prefix << ": opened up";
+    }
+    EXPECT_TRUE(RemoveFile(Text(file)));
+    EXPECT_TRUE(RemoveDir(Text(folder)));
 }
 
 #ifdef _WIN32
@@ -314,6 +341,31 @@ TEST_P(TrapTest, NothingOutsideChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Traps, TrapTest, testing::ValuesIn(kTraps),
                          [](const testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
+
+// A file with a second name is not opened up, so when it is read-only the
+// removal of one name must not clear the attribute that both names share.
+// The name goes where the system can ignore the attribute (POSIX, Windows
+// 10 1809 and later) and stays elsewhere (older Windows, Wine); either way
+// the other name is left as it was.
+TEST_F(FileOpsTest, ASecondNameOfAReadOnlyFileGoesWithoutOpeningItUp) {
+    const fs::path outside = MakeFile(MakeFolder(root_ / "outside") / "secret.txt", "secret");
+    const fs::path inside = MakeFolder(root_ / "inside") / "params.dat";
+    try {
+        fs::create_hard_link(outside, inside);
+    } catch (const fs::filesystem_error&) {
+        GTEST_SKIP() << "this system cannot give a file a second name here";
+    }
+    fs::permissions(outside, kAnyWrite, fs::perm_options::remove);
+    const Snapshot before = Take(outside);
+
+    const bool removed = RemoveFile(Text(inside));
+    EXPECT_EQ(removed, !fs::exists(inside));
+    EXPECT_EQ(Take(outside), before);
+    if (!removed) {
+        EXPECT_EQ(Take(inside), before);
+    }
+    std::cout << "[          ] the second name of a read-only file " << (removed ? "went" : "stayed") << "\n";
+}
 
 // Every path is checked from its root: a relative path leaves the current
 // folder's own path out of view.

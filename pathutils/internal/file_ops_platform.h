@@ -26,10 +26,16 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan);
 // succeeded.
 bool ReadStatus(const char16_t* path, FileStatus& status);
 
-// Deletes one name of anything but a folder or a link.
-bool RemoveFileEntry(const char16_t* path);
+// What a removal takes away: one name of anything but a folder or a link,
+// or an empty folder.
+enum class Removal { kFileName, kEmptyFolder };
 
-// Removes an empty folder.
-bool RemoveEmptyFolder(const char16_t* path);
+// Opens the object's access as ApplyAccess does (when it may be opened up;
+// its outcome does not matter), then removes it. True when the removal
+// succeeded. On Windows the grant's steps and the removal act on one
+// opening of the name, so they reach the same object; on POSIX, where the
+// tool never holds more rights than its user, each walks the path again,
+// following no link.
+bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal);
 
 }  // namespace KoPathUtils::platform

@@ -62,6 +62,34 @@ expect_keys() {
   done
 }
 
+# Wine's desktop process, started with the first program of a session,
+# makes the local application-data folder wherever the setting points. A
+# scenario that watches for made folders holds one session open from
+# before it changes the setting until after the tool's run, so that only
+# the tool's own doing shows. Within it, nothing waits for the session to
+# end.
+# The session is a command prompt reading from a FIFO that only a sleep
+# writes to (so that no Wine process inherits its writing end); the prompt
+# ends when the sleep is ended.
+session_input=""
+open_session() {
+  session_input=$WINEPREFIX/session-input
+  mkfifo "$session_input"
+  sleep 3600 >"$session_input" &
+  session_feeder=$!
+  tarn_wine cmd <"$session_input" >/dev/null 2>&1 &
+  session_prompt=$!
+  tarn_wine cmd /c echo >/dev/null 2>&1  # the session has started
+}
+close_session() {
+  kill "$session_feeder"
+  wait "$session_feeder" "$session_prompt"
+  wineserver -w
+  rm -f -- "$session_input"
+  session_input=""
+}
+settle() { [ -n "$session_input" ] || wineserver -w; }
+
 # run_tool ARGS...: runs the tool in the current prefix; checks status and
 # output. Wine's own service processes, started beside the first program of
 # a prefix, share its standard error and have been seen to crash there now
@@ -72,7 +100,7 @@ run_tool() {
   out=$(mktemp) err=$(mktemp)
   tarn_wine "$tool" "$@" >"$out" 2>"$err"
   status=$?
-  wineserver -w
+  settle
   if [ "$status" -eq 0 ] && grep -q -E "$wine_crash" "$err"; then
     echo "NOTE [$scenario]: a Wine process beside the tool crashed: $(grep -E "$wine_crash" "$err")" >&2
     sed -i -E "/$wine_crash/d" "$err"
@@ -144,6 +172,18 @@ expect_removal_order() {
   [ "$order" = "$expected" ] || fail "removals in this order: $(tr '\n' ' ' <<<"$order")"
 }
 
+# Runs the tool with Wine's trace of file calls and counts the opens of
+# params.dat by its name: one to tell a file from a folder, and one from
+# which the grant and the deletion both work.
+expect_one_open_for_grant_and_deletion() {
+  local trace opens
+  trace=$(WINEDEBUG=trace+file tarn_wine "$tool" 2>&1 >/dev/null)
+  wineserver -w
+  opens=$(grep -c -E 'trace:file:NtCreateFile .* name=L"[^"]*params\.dat"' <<<"$trace")
+  [ "$opens" -eq 2 ] || fail "params.dat opened by name $opens times, not 2"
+  [ ! -e "$settings/params.dat" ] || fail "the read-only params.dat is still there (traced run)"
+}
+
 settings_file() {
   settings=$(local_app_data)/$settings_folder_name
   [ -d "${settings%/*}" ] || { fail "no local application-data folder: ${settings%/*}"; return; }
@@ -171,6 +211,10 @@ settings_file() {
   make_keys
   make_settings "$settings" file $'\r\n'
   expect_removal_order
+
+  make_keys
+  make_settings file
+  expect_one_open_for_grant_and_deletion
 }
 
 linked_settings_folder() {
@@ -189,6 +233,115 @@ linked_settings_folder() {
   run_tool
   [ "$(snapshot "$other")" = "$before" ] || fail "the folder the link leads to changed"
   [ -L "$data/com.quillmoor.tarn" ] || fail "the planted link went"
+  expect_keys 0 1 2
+}
+
+# ---- The trusted folder: the looked-up folder must lie in the profile ----
+
+user_shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+
+# The Windows and the Unix path of the user's profile folder.
+profile_windows() { tarn_wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r'; }
+profile_unix() { tarn_wine winepath -u "$(profile_windows)" 2>/dev/null; }
+
+# point_local_app_data PATH: the user's own setting, which any program of
+# the user may change, aims the folder lookup at PATH.
+point_local_app_data() {
+  tarn_wine reg add "$user_shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
+    fail "Local AppData not set to $1"
+  settle
+}
+
+# plant_settings DIR: a read-only com.quillmoor.tarn\params.dat in DIR.
+plant_settings() {
+  mkdir -p "$1/com.quillmoor.tarn"
+  printf 'not yours\r\n' >"$1/com.quillmoor.tarn/params.dat"
+  chmod a-w "$1/com.quillmoor.tarn/params.dat"
+}
+
+# expect_left_alone DIR WINDOWS_PATH: with the lookup aimed at WINDOWS_PATH,
+# which holds a read-only params.dat, the tool changes nothing in DIR and
+# still deletes the keys.
+expect_left_alone() {
+  local before
+  plant_settings "$1"
+  point_local_app_data "$2"
+  make_keys
+  before=$(snapshot "$1")
+  run_tool
+  [ "$(snapshot "$1")" = "$before" ] || fail "$2 changed"
+  expect_keys 0 1 2
+}
+
+redirected_outside_the_profile() {
+  expect_left_alone "$WINEPREFIX/drive_c/victimdir" 'C:\victimdir'
+}
+
+redirected_to_another_profile() {
+  expect_left_alone "$WINEPREFIX/drive_c/users/other/AppData/Local" 'C:\users\other\AppData\Local'
+}
+
+# expect_nothing_made WINDOWS_PATH UNIX_PATH: with the lookup aimed at a
+# missing WINDOWS_PATH, nothing is made at UNIX_PATH (or elsewhere on
+# drive C), and the keys still go.
+expect_nothing_made() {
+  local before
+  make_keys
+  open_session
+  point_local_app_data "$1"
+  before=$(ls -A "$WINEPREFIX/drive_c")
+  run_tool
+  close_session
+  [ ! -e "$2" ] || fail "the tool made $2"
+  [ "$(ls -A "$WINEPREFIX/drive_c")" = "$before" ] || fail "drive C changed: $(ls -A "$WINEPREFIX/drive_c" | tr '\n' ' ')"
+  expect_keys 0 1 2
+}
+
+redirected_to_a_missing_folder() {
+  expect_nothing_made 'C:\made_by_tool\deep' "$WINEPREFIX/drive_c/made_by_tool"
+}
+
+redirected_to_a_share() {
+  expect_nothing_made '\\tarn-no-such-server\share\data' "$WINEPREFIX/drive_c/tarn-no-such-server"
+}
+
+# The profile's own AppData\Local is a Unix link, which Wine shows as a
+# folder, to a folder outside the profile.
+linked_local_app_data() {
+  local profile other before
+  profile=$(profile_unix)
+  [ -d "$profile/AppData" ] || { fail "no profile folder: $profile"; return; }
+  other=$WINEPREFIX/drive_c/other_local
+  plant_settings "$other"
+  make_keys
+  rm -rf -- "$profile/AppData/Local"
+  ln -s "$other" "$profile/AppData/Local"
+  before=$(snapshot "$other/com.quillmoor.tarn")
+  run_tool
+  [ "$(snapshot "$other/com.quillmoor.tarn")" = "$before" ] || fail "the folder the link leads to changed"
+  [ -L "$profile/AppData/Local" ] || fail "the planted link went"
+  expect_keys 0 1 2
+}
+
+# A folder in the profile is trusted wherever the setting puts it: the
+# job is done there, and a missing one is made.
+redirected_inside_the_profile() {
+  local profile
+  profile=$(profile_unix)
+  [ -d "$profile" ] || { fail "no profile folder: $profile"; return; }
+  plant_settings "$profile/Game Data"
+  point_local_app_data "$(profile_windows)\Game Data"
+  make_keys
+  run_tool
+  [ ! -e "$profile/Game Data/com.quillmoor.tarn/params.dat" ] || fail "params.dat in the profile is still there"
+  [ -d "$profile/Game Data/com.quillmoor.tarn" ] || fail "the settings folder went"
+  expect_keys 0 1 2
+
+  point_local_app_data "$(profile_windows)\New\Deeper"
+  make_keys
+  run_tool
+  [ -d "$profile/New/Deeper" ] || fail "the missing folder in the profile was not made"
+  [ -z "$(ls -A "$profile/New/Deeper")" ] || fail "more than the folder was made"
   expect_keys 0 1 2
 }
 
@@ -267,6 +420,12 @@ in_fresh_prefix "command-line arguments change nothing" arguments
 in_fresh_prefix "a key with a subkey stays" subkey
 in_fresh_prefix "missing keys" missing_keys
 in_fresh_prefix "com.quillmoor.tarn is a Unix link to another folder of drive C" linked_settings_folder
+in_fresh_prefix "Local AppData set to an existing folder outside the profile" redirected_outside_the_profile
+in_fresh_prefix "Local AppData set to another user's profile" redirected_to_another_profile
+in_fresh_prefix "Local AppData set to a missing folder outside the profile" redirected_to_a_missing_folder
+in_fresh_prefix "Local AppData set to a share" redirected_to_a_share
+in_fresh_prefix "AppData\\Local is a Unix link to a folder outside the profile" linked_local_app_data
+in_fresh_prefix "Local AppData set to a folder in the profile" redirected_inside_the_profile
 in_fresh_prefix "registry links at and above the keys" registry_links
 in_fresh_prefix "the user's classes before the machine's" user_classes
 

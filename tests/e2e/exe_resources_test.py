@@ -16,7 +16,7 @@ import xml.etree.ElementTree as ET
 
 RT_VERSION, RT_MANIFEST = 16, 24
 US_ENGLISH = 1033
-SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "shell32.dll", "msvcrt.dll", "ntdll.dll"}
+SYSTEM_DLLS = {"kernel32.dll", "advapi32.dll", "shell32.dll", "userenv.dll", "msvcrt.dll", "ntdll.dll"}
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
 ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
