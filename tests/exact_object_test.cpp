@@ -39,9 +39,18 @@ TEST(ExactObject, OnlyFullyQualifiedPathsHaveALongForm) {
     const std::pair<std::u16string, std::u16string> rows[] = {
         {u"C:\\Users\\u1\\AppData\\Local\\params.dat", u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
         {u"z:\\", u"\\\\?\\z:\\"},
+        // Every edge of the two letter ranges, and the signs just beside them.
+        {u"A:\\x", u"\\\\?\\A:\\x"},
+        {u"Z:\\x", u"\\\\?\\Z:\\x"},
+        {u"a:\\x", u"\\\\?\\a:\\x"},
+        {u"@:\\x", u""},
+        {u"[:\\x", u""},
+        {u"`:\\x", u""},
+        {u"{:\\x", u""},
         {u"C:\\name. ", u"\\\\?\\C:\\name. "},  // taken as it stands
         {u"\\\\server\\share\\dir", u"\\\\?\\UNC\\server\\share\\dir"},
         {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
+        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},  // the shortest share: one letter each
         {u"", u""},
         {u"params.dat", u""},
         {u"C:", u""},
@@ -86,6 +95,12 @@ TEST(ExactObject, FinalPathMustNameTheSamePlace) {
         EXPECT_EQ(IsSameFinalPath(given, row.final_path), row.same)
             << std::string(row.final_path.begin(), row.final_path.end());
     }
+    // Only A to Z fold into a to z: the signs beside them ('@' and '`',
+    // '[' and '{') stay apart.
+    const std::u16string edges = u"\\\\?\\C:\\AZ@[";
+    EXPECT_TRUE(IsSameFinalPath(edges, u"\\\\?\\c:\\az@["));
+    EXPECT_FALSE(IsSameFinalPath(edges, u"\\\\?\\C:\\AZ`["));
+    EXPECT_FALSE(IsSameFinalPath(edges, u"\\\\?\\C:\\AZ@{"));
     EXPECT_FALSE(IsSameFinalPath(u"", u""));
     EXPECT_TRUE(IsSameFinalPath(u"\\\\?\\C:\\", u"\\\\?\\C:\\"));
 }

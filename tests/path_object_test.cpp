@@ -41,6 +41,10 @@ TEST(PathObject, AppendCombinesEachNonEmptyComponent) {
     Path five(u"C:\\", kWindows);
     five.Append(ustring("a"), ustring(""), ustring("b"), ustring(""), ustring("c"));
     EXPECT_EQ(five.Text(), ustring("C:\\a\\b\\c"));
+
+    Path one(u"C:\\base", kWindows);
+    one.Append(ustring("a"));
+    EXPECT_EQ(one.Text(), ustring("C:\\base\\a")) << "components left out are empty";
 }
 
 TEST(PathObject, ACombinationErrorLeavesTheComponentsBeforeIt) {

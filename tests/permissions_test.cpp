@@ -34,6 +34,7 @@ TEST(Permissions, ModeAndGrantGiveAttributeEntriesAndAccessMode) {
         {0070, true, 384, 0x001F0000, 0x001F0000},
         {0042, false, 384, 0xC01F0000, 0x001F0000},  // no GENERIC_ALL from two classes
         {0042, true, 384, 0x401F0000, 0x001F0000},
+        {0004, true, 256, 0x801F0000, 0x001F0000},  // the others' read bit alone
         {0200, false, 384, 0x001F0000, 0x401F0000},
         {0020, true, 384, 0x001F0000, 0x001F0000},  // the group's write bit still clears read-only
         {0555, false, 256, 0xA01F0000, 0xA01F0000},

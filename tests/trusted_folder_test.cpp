@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/trusted_folder.h"
@@ -11,6 +12,13 @@
 namespace {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+// Drive letters: each edge of A-Z and a-z names a drive, the signs just
+// beside them do not.
+const std::pair<char16_t, bool> kDriveLetterEdges[] = {
+    {u'A', true},  {u'Z', true},  {u'a', true},  {u'z', true},
+    {u'@', false}, {u'[', false}, {u'`', false}, {u'{', false},
+};
 
 TEST(TrustedFolder, AcceptsOnlyTextThePathLayerReadsAsTheSystemDoes) {
     const std::pair<std::u16string, bool> rows[] = {
@@ -55,6 +63,10 @@ TEST(TrustedFolder, AcceptsOnlyTextThePathLayerReadsAsTheSystemDoes) {
     for (const auto& [folder, accepted] : rows) {
         EXPECT_EQ(IsUnambiguousFolder(folder), accepted) << Narrow(folder);
     }
+    for (const auto& [letter, names_a_drive] : kDriveLetterEdges) {
+        const std::u16string folder = std::u16string(1, letter) + u":\\Users";
+        EXPECT_EQ(IsUnambiguousFolder(folder), names_a_drive) << Narrow(folder);
+    }
 }
 
 TEST(TrustedFolder, PlainFormOfAFinalPath) {
@@ -70,6 +82,10 @@ TEST(TrustedFolder, PlainFormOfAFinalPath) {
     };
     for (const auto& [final_path, plain] : rows) {
         EXPECT_EQ(PlainFormOfFinalPath(final_path), plain) << Narrow(final_path);
+    }
+    for (const auto& [letter, names_a_drive] : kDriveLetterEdges) {
+        const std::u16string plain = std::u16string(1, letter) + u":\\Users";
+        EXPECT_EQ(PlainFormOfFinalPath(u"\\\\?\\" + plain), names_a_drive ? plain : u"") << Narrow(plain);
     }
 }
 

@@ -1,9 +1,11 @@
 // Access, comparison, search, substrings and editing of ustring.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,14 +83,116 @@ TEST(UstringSearch, FindFollowsStartAndBounds) {
         {"abc", "bd", 0, npos},   {"aab", "ab", 0, 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ustring(c.text).find(ustring(c.needle), c.start, ustring::identity_map), c.expected)
+        const ustring text(c.text);
+        const ustring needle(c.needle);
+        EXPECT_EQ(text.find(needle, c.start, ustring::identity_map), c.expected)
+            << c.text << " / " << c.needle << " from " << c.start;
+        // Left out, the start is 0 and the map the identity.
+        if (c.start == 0) {
+            EXPECT_EQ(text.find(needle), c.expected) << c.text << " / " << c.needle;
+        }
+        EXPECT_EQ(text.find(needle, c.start), c.expected)
             << c.text << " / " << c.needle << " from " << c.start;
     }
+}
+
+// U+0000 is a code point like any other, in the needle and in the text.
+TEST(UstringSearch, FindsAndMissesU0000) {
+    struct Case {
+        std::vector<uint32_t> text;
+        std::vector<uint32_t> needle;
+        int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {{'a', 0, 'b'}, {0}, 1},          {{'a', 0, 'b'}, {0, 'b'}, 1},
+        {{'a', 0, 'b'}, {'a', 0}, 0},     {{'a', 0, 'b'}, {0, 0}, npos},
+        {{'a', 'b'}, {0}, npos},          {{'a', 'b'}, {'b', 0}, npos},
+        {{0}, {0}, 0},                    {{0, 0}, {0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FromCodePoints(c.text).find(FromCodePoints(c.needle)), c.expected)
+            << ::testing::PrintToString(FromCodePoints(c.text)) << " / "
+            << ::testing::PrintToString(FromCodePoints(c.needle));
+    }
+}
+
+// Cutting a string back keeps its buffer, and the slots after the text may
+// still hold old code points (truncate and assign leave up to 15 of them)
+// or zeros. No search or comparison sees them: each string below reads as
+// exactly "abc".
+TEST(UstringSearch, NothingLooksPastTheEndOfTheText) {
+    struct Case {
+        const char* history;
+        ustring text;
+    };
+    std::vector<Case> cases;
+    {
+        ustring s("abcXYZ");
+        s.truncate(3);  // a b c 0 Y Z
+        cases.push_back({"truncated", s});
+    }
+    {
+        ustring s("abcXYZ");
+        s.assign(ustring("abc"));  // a b c 0 Y Z
+        cases.push_back({"shorter assign", s});
+    }
+    {
+        ustring s("abcXYZ");
+        s.resize(3, false);  // a b c 0 0 0
+        cases.push_back({"resized without zero fill", s});
+    }
+    {
+        ustring s("abcXYZ");
+        s.truncate(2);
+        s.push_back('c');  // a b c X Y Z
+        cases.push_back({"truncated, then grown", s});
+    }
+    const ustring abc("abc");
+    const std::vector<std::pair<std::vector<uint32_t>, int32_t>> searches = {
+        {{'c'}, 2},        {{'a', 'b', 'c'}, 0}, {{'X'}, npos},      {{'Y'}, npos},
+        {{'c', 'X'}, npos}, {{0}, npos},         {{'c', 0}, npos},   {{0, 'Y'}, npos},
+        {{'a', 'b', 'c', 'X'}, npos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.history);
+        const ustring& text = c.text;
+        for (const auto& [points, expected] : searches) {
+            const ustring needle = FromCodePoints(points);
+            EXPECT_EQ(text.find(needle), expected) << ::testing::PrintToString(needle);
+            EXPECT_EQ(text.find(needle, -3), expected) << ::testing::PrintToString(needle);
+        }
+        EXPECT_TRUE(text.starts_with(abc));
+        EXPECT_FALSE(text.starts_with(FromCodePoints({'a', 'b', 'c', 'X'})));
+        EXPECT_FALSE(text.starts_with(FromCodePoints({'a', 'b', 'c', 0})));
+        EXPECT_TRUE(text == abc);
+        EXPECT_TRUE(abc == text);
+        EXPECT_TRUE(ustring(text) == abc) << "a copy carries the old slots too";
+        EXPECT_TRUE(text != FromCodePoints({'a', 'b', 'c', 0}));
+        EXPECT_THROW((void)text.at(3), ustring::Exception);
+        EXPECT_EQ(text.mid(1, npos), ustring("bc"));
+        EXPECT_EQ(text.slice(-1, npos), ustring("c"));
+        EXPECT_EQ(text.left(10), abc);
+        uint32_t bytes = 0;
+        const std::unique_ptr<char16_t[]> units(text.to_utf16(&bytes, ustring::UTF16, false));
+        EXPECT_EQ(std::u16string(units.get(), bytes / 2), u"abc");
+    }
+}
+
+// npos is a value callers compare with and pass on, so it is fixed: the
+// largest signed 32-bit value, neither -1 nor the largest unsigned one.
+TEST(UstringSearch, NposIsTheLargestSigned32BitValue) {
+    static_assert(std::is_same_v<decltype(ustring::npos), const int32_t>);
+    EXPECT_EQ(ustring::npos, 2147483647);
+    EXPECT_EQ(ustring("abc").find(ustring("x")), 0x7FFFFFFF);
+    EXPECT_EQ(ustring("abcdef").mid(4, 0x7FFFFFFFu), ustring("ef"));
+    EXPECT_EQ(ustring("abcdef").slice(-2, 0x7FFFFFFF), ustring("ef"));
 }
 
 TEST(UstringSearch, MapDecidesEquality) {
     const ustring text("C:\\Data\\File");
     EXPECT_EQ(text.find(ustring("data"), 0, ustring::identity_map), npos);
+    EXPECT_EQ(text.find(ustring("data")), npos) << "exact unless a map is given";
+    EXPECT_EQ(text.find(ustring("Data")), 3);
     EXPECT_EQ(text.find(ustring("dATa"), 0, FoldAscii), 3);
 }
 
@@ -222,6 +326,9 @@ TEST(UstringAssign, ReusesOrGrowsByTheRule) {
     target.assign(ustring("xyz"));
     EXPECT_EQ(target, ustring("xyz"));
     EXPECT_EQ(target.capacity(), 35u);
+    target.assign(ustring(0x42, 19));  // 19 + 16 slots fit exactly
+    EXPECT_EQ(target.capacity(), 35u);
+    EXPECT_EQ(target, ustring(0x42, 19));
     target.assign(ustring(0x41, 30));
     EXPECT_EQ(target.capacity(), 62u);
     EXPECT_EQ(target, ustring(0x41, 30));

@@ -3,6 +3,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/ustring_test_util.h"
@@ -89,6 +90,10 @@ TEST(UstringUtf16, DecodesMarksSurrogatesAndCounts) {
         {"pair", {0xD83D, 0xDE00, 0}, 0, 0, {0x1F600}},
         {"big-endian pair", {0x3DD8, 0x00DE, 0}, 0, ustring::UTF16_BE, {0x1F600}},
         {"lone low", {0xDE00, 0x41, 0}, 0, 0, {0xDE00, 0x41}},
+        {"first high", {0xD800, 0xDC00, 0}, 0, 0, {0x10000}},
+        {"last high", {0xDBFF, 0xDFFF, 0}, 0, 0, {0x10FFFF}},
+        {"D7FF is no high", {0xD7FF, 0xDC00, 0}, 0, 0, {0xD7FF, 0xDC00}},
+        {"DC00 is no high", {0xDC00, 0xDC00, 0}, 0, 0, {0xDC00, 0xDC00}},
         {"high swallows next", {0xD83D, 0x41, 0}, 0, 0, {0x1F441}},
         {"high before terminator", {0xD83D, 0}, 0, 0, {0x1F400}},
         {"byte count 3 reads one unit", {0x41, 0x42}, 3, 0, {0x41}},
@@ -152,6 +157,22 @@ TEST(UstringToUtf16, EncodesOrderMarkAndSurrogates) {
     char16_t* other = s.to_utf16(&count, 0, false);  // any other code is big-endian
     EXPECT_EQ(other[0], 0x4100);
     delete[] other;
+}
+
+// Callers may store or pass the encoding codes as numbers (a file format,
+// the constructor's 0), so their values are fixed: 16 host order, 17
+// little-endian, 18 big-endian.
+TEST(UstringToUtf16, EncodingCodesKeepTheirValues) {
+    static_assert(std::is_same_v<decltype(ustring::UTF16), const int32_t>);
+    EXPECT_EQ(ustring::UTF16, 16);
+    EXPECT_EQ(ustring::UTF16_LE, 17);
+    EXPECT_EQ(ustring::UTF16_BE, 18);
+    const char16_t swapped_a[] = {0x4100, 0};
+    ustring s("");
+    s.assign_utf16(swapped_a, 0, 18);
+    EXPECT_EQ(s, ustring("A"));
+    s.assign_utf16(swapped_a, 0, 17);
+    EXPECT_EQ(CodePoints(s), Points{0x4100});
 }
 
 TEST(UstringToUtf16, CarriesInvalidValuesByTheFormula) {
@@ -253,6 +274,11 @@ TEST(UstringStorage, ResizeRules) {
     EXPECT_EQ(longer.capacity(), 52u);
     EXPECT_EQ(longer.length(), 36u);
     EXPECT_EQ(CodePoints(longer), Points(36, 0)) << "new buffers start zeroed";
+
+    ustring full("abc");  // capacity 35: up to the capacity the buffer and text stay
+    full.resize(35, false);
+    EXPECT_EQ(full.capacity(), 35u);
+    EXPECT_EQ(full.mid(0, 4), FromCodePoints({'a', 'b', 'c', 0}));
 }
 
 TEST(UstringStorage, CopyTakesCapacityAndSpareSlots) {

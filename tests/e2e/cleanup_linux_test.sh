@@ -4,7 +4,8 @@
 # file "params.dat" that it removes (read-only, missing, an empty or a full
 # folder), the three "Preferences" keys of the directory-backed classes root
 # and the order in which they go, a key with a subkey, missing keys,
-# command-line arguments, no HOME. Then traps planted where the user could
+# command-line arguments, no HOME, a data folder named with characters
+# beyond U+FFFF. Then traps planted where the user could
 # plant them (links at any depth, a second name of an outside file, a FIFO,
 # a HOME whose text means another folder than the kernel reads, a key whose
 # removal is bound to fail): the objects outside must be exactly as before.
@@ -164,6 +165,17 @@ expect_store "$dir/config" 0 1 2
 expect_store "$dir/home/.config"
 expect_present "$dir/data/deep"
 expect_absent "$dir/home/.local"
+
+scenario="a data folder named with U+10000 and U+1F400: params.dat below it goes, the name with split halves stays"
+dir=$work/astral
+data=$dir/data-$'\xF0\x90\x80\x80'-$'\xF0\x9F\x90\x80'
+split=$dir/data-$'\xED\xA0\x80\xED\xB0\x80'-$'\xED\xA0\xBD\xED\xB0\x80'
+make_store "$dir/home/.config"
+for folder in "$data" "$split"; do mkdir -p "$folder/com.quillmoor.tarn"; printf x >"$folder/com.quillmoor.tarn/params.dat"; done
+run_tool "$dir" HOME="$dir/home" XDG_DATA_HOME="$data"
+expect_absent "$data/com.quillmoor.tarn/params.dat"
+expect_present "$split/com.quillmoor.tarn/params.dat"
+expect_store "$dir/home/.config" 0 1 2
 
 scenario="no HOME"
 dir=$work/nohome

@@ -9,7 +9,11 @@
 # which Wine shows as an ordinary folder, leading to another folder of
 # drive C; and registry links (made by MAKE_LINK.exe) planted at a key and
 # above one, with and without a target. What they lead to must stay as it
-# was. Every run must exit with 0 and print nothing. The prefixes are 64-bit for an x86-64 tool (or as
+# was. The folder lookup aimed out of the profile (the user's "Local
+# AppData" setting set to a folder elsewhere, another profile, a missing
+# folder or a share; AppData\Local a Unix link to a folder elsewhere):
+# nothing there may change and nothing may be made; aimed at a folder in
+# the profile, the job is done there. Every run must exit with 0 and print nothing. The prefixes are 64-bit for an x86-64 tool (or as
 # TARN_WINEARCH says). Exits with 77 (a skip) when the tool is 32-bit and
 # this machine cannot run 32-bit programs.
 #
@@ -66,11 +70,10 @@ expect_keys() {
 # makes the local application-data folder wherever the setting points. A
 # scenario that watches for made folders holds one session open from
 # before it changes the setting until after the tool's run, so that only
-# the tool's own doing shows. Within it, nothing waits for the session to
-# end.
-# The session is a command prompt reading from a FIFO that only a sleep
-# writes to (so that no Wine process inherits its writing end); the prompt
-# ends when the sleep is ended.
+# the tool's own doing shows; within it, nothing waits for the session to
+# end. The session is a command prompt reading from a FIFO that only a
+# sleep writes to (so that no Wine process inherits its writing end); the
+# prompt ends when the sleep is ended.
 session_input=""
 open_session() {
   session_input=$WINEPREFIX/session-input
