@@ -216,7 +216,7 @@ settings_file() {
   expect_removal_order
 
   make_keys
-  make_settings file
+  make_settings "$settings" file $'\r\n'
   expect_one_open_for_grant_and_deletion
 }
 
