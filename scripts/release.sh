@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds the shipped executable (32-bit Windows, Release, stripped) from a
-# clean build folder and writes it to dist/ with a SHA256SUMS file.
+# clean build folder and writes it to dist/ with a SHA256SUMS file, and
+# the Windows package dist/tarn-cleanup-<version>-win32.zip: the
+# executable, README.md, LICENSE and SHA256SUMS in a folder of that name.
 #
 #   bash scripts/release.sh
 #
 # Two builds of the same commit give the same bytes in any folder at any
 # time: SOURCE_DATE_EPOCH is the commit's time (set it yourself outside a
 # git checkout), build paths are mapped away and the PE header carries no
-# link time.
+# link time; the ZIP's entries carry that time, a fixed mode and a fixed
+# order (scripts/make_zip.py).
 #
 # Signing: with TARN_SIGN_CERT (the code-signing certificate, PEM, followed
 # by any intermediate certificates) and TARN_SIGN_KEY (its private key, PEM)
@@ -69,3 +72,8 @@ if [ "$size" -gt "$size_limit" ]; then
   echo "release: dist/$name is $size bytes, over the $size_limit-byte limit" >&2
   exit 1
 fi
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+package=tarn-cleanup-$version-win32
+python3 scripts/make_zip.py "dist/$package.zip" "$package" "dist/$name" README.md LICENSE dist/SHA256SUMS
+echo "release: dist/$package.zip, $(sha256sum "dist/$package.zip" | cut -d' ' -f1)"

@@ -21,7 +21,7 @@ scripts=$(dirname "${BASH_SOURCE[0]}")
 
 # One list per purpose.
 build_packages=(cmake ninja-build g++)
-unit_test_packages=(googletest python3 strace valgrind)
+unit_test_packages=(googletest python3 strace valgrind pkg-config)
 windows_x86_packages=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686)
 windows_x64_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 wine_packages=(wine wine32:i386 wine64)
@@ -43,7 +43,7 @@ for purpose in "${purposes[@]}"; do
                  "${fuzz_packages[@]}")
       needs_wine=1
       ;;
-    release) packages+=("${build_packages[@]}" "${windows_x86_packages[@]}" "${signing_packages[@]}") ;;
+    release) packages+=("${build_packages[@]}" "${windows_x86_packages[@]}" "${signing_packages[@]}" python3) ;;
     bench) packages+=("${build_packages[@]}" "${bench_packages[@]}") ;;
     *) echo "setup: unknown purpose '$purpose' (run, test, release or bench)" >&2; exit 2 ;;
   esac

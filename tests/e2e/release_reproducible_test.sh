@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release twice from clean copies of the source tree in two
 # different folders, one after the other, and checks that both give the
-# same executable, byte for byte, within the size limit.
+# same executable, byte for byte, within the size limit, and the same
+# Windows ZIP, which holds exactly the executable, README.md, LICENSE and
+# SHA256SUMS.
 #
 # Usage: release_reproducible_test.sh SOURCE_DIR
 set -euo pipefail
@@ -49,4 +51,31 @@ for tree in "$first" "$second"; do
   fi
 done
 (cd "$first/dist" && sha256sum --check --quiet SHA256SUMS) || { echo "FAIL: SHA256SUMS does not match" >&2; exit 1; }
+
+zips=("$first"/dist/tarn-cleanup-*-win32.zip)
+zip=${zips[0]}
+[ -f "$zip" ] || { echo "FAIL: no ZIP in $first/dist" >&2; exit 1; }
+if ! cmp "$zip" "$second/dist/${zip##*/}"; then
+  echo "FAIL: the two release builds give different ZIPs" >&2
+  exit 1
+fi
+echo "zip:    ${zip##*/}, $(stat -c %s "$zip") bytes, $(sha256sum "$zip" | cut -d' ' -f1)"
+# Its entries, and each one the same as its source.
+python3 - "$zip" "$first" <<'PY' || exit 1
+import sys, zipfile
+archive, tree = sys.argv[1], sys.argv[2]
+folder = archive.rsplit("/", 1)[1][:-len(".zip")]
+sources = {"LICENSE": "LICENSE", "README.md": "README.md", "SHA256SUMS": "dist/SHA256SUMS",
+           "tarn-cleanup.exe": "dist/tarn-cleanup.exe"}
+with zipfile.ZipFile(archive) as z:
+    names = z.namelist()
+    for info in z.infolist():
+        print(f"  {info.filename}  {info.file_size} bytes  {info.date_time}  {oct(info.external_attr >> 16)}")
+    expected = [f"{folder}/{name}" for name in sorted(sources)]
+    if names != expected:
+        sys.exit(f"FAIL: the ZIP holds {names}, expected {expected}")
+    for name, source in sources.items():
+        if z.read(f"{folder}/{name}") != open(f"{tree}/{source}", "rb").read():
+            sys.exit(f"FAIL: {name} in the ZIP is not {source}")
+PY
 echo "the two release builds are identical"
