@@ -31,9 +31,7 @@ struct Text {
 
 using Random = std::minstd_rand;
 
-inline uint32_t below(Random& rng, uint32_t bound) {
-    return static_cast<uint32_t>(rng() % bound);
-}
+inline uint32_t below(Random& rng, uint32_t bound) { return static_cast<uint32_t>(rng() % bound); }
 
 inline void append_utf8(std::string& out, uint32_t c) {
     char bytes[4];
@@ -56,16 +54,16 @@ using Source = std::function<uint32_t()>;
 inline uint32_t ascii_letter(Random& rng) { return 'a' + below(rng, 26); }
 
 inline uint32_t accented_letter(Random& rng) {
-    static const uint32_t kAccented[] = {0xE9, 0xE8, 0xEA, 0xE0, 0xE4, 0xF6, 0xFC,
+    static const uint32_t kAccented[] = {0xE9, 0xE8, 0xEA, 0xE0,  0xE4,  0xF6,  0xFC,
                                          0xF1, 0xE7, 0xDF, 0x153, 0x142, 0x161, 0x17E};
     return kAccented[below(rng, 14)];
 }
 
 // Path-like ASCII: names between slashes, lines now and then.
 inline Source ascii_source(Random& rng) {
-    static const char* const kNames[] = {"Users", "someone", "AppData", "Local",
-                                         "com.quillmoor.tarn", "params.dat", "build",
-                                         "Release", "bin", "x86", "readme.txt", "data"};
+    static const char* const kNames[] = {
+        "Users", "someone", "AppData", "Local", "com.quillmoor.tarn", "params.dat",
+        "build", "Release", "bin",     "x86",   "readme.txt",         "data"};
     return [&rng, pending = std::string()]() mutable -> uint32_t {
         if (pending.empty()) {
             pending = kNames[below(rng, 12)];
@@ -173,10 +171,9 @@ struct Kind {
 
 inline const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
-        {"ascii", ascii_source},   {"accented", accented_source},
-        {"cyrillic", cyrillic_source}, {"mixed", mixed_source},
-        {"random", random_lengths_source}, {"latin1", latin1_source},
-        {"cjk", cjk_source},       {"emoji", emoji_source},
+        {"ascii", ascii_source}, {"accented", accented_source},     {"cyrillic", cyrillic_source},
+        {"mixed", mixed_source}, {"random", random_lengths_source}, {"latin1", latin1_source},
+        {"cjk", cjk_source},     {"emoji", emoji_source},
     };
     return all;
 }

@@ -30,8 +30,8 @@ struct PathSet {
     std::vector<std::string> relatives;  // one relative path per base
 };
 
-const char* const kNames[] = {"home",  "user", "projects", "tarn", "build", "src",
-                              "lib",   "include", "data",  "v1.2", "cache", "a.out"};
+const char* const kNames[] = {"home", "user",    "projects", "tarn", "build", "src",
+                              "lib",  "include", "data",     "v1.2", "cache", "a.out"};
 
 // A component: mostly names, sometimes "." or "..", as paths that come from
 // configuration and joins carry them.

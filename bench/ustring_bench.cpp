@@ -65,7 +65,8 @@ void utf8_range_ours(benchmark::State& state, const Text* text) {
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const auto* first = reinterpret_cast<const unsigned char*>(piece.utf8.data());
-            uint32_t* end = ustring_codec::decode_utf8(first, first + piece.utf8.size(), out.data());
+            uint32_t* end =
+                ustring_codec::decode_utf8(first, first + piece.utf8.size(), out.data());
             benchmark::DoNotOptimize(end);
         }
         benchmark::ClobberMemory();
@@ -151,8 +152,8 @@ void utf16_icu(benchmark::State& state, const Text* text) {
         for (const Piece& piece : text->pieces) {
             UErrorCode error = U_ZERO_ERROR;
             int32_t written = 0;
-            u_strToUTF32(out.data(), static_cast<int32_t>(out.size()), &written,
-                         piece.utf16.data(), static_cast<int32_t>(piece.utf16.size()), &error);
+            u_strToUTF32(out.data(), static_cast<int32_t>(out.size()), &written, piece.utf16.data(),
+                         static_cast<int32_t>(piece.utf16.size()), &error);
             if (U_FAILURE(error)) state.SkipWithError("u_strToUTF32 failed");
             benchmark::DoNotOptimize(written);
         }
@@ -233,12 +234,11 @@ const bool registered = [] {
         Fn fn;
     };
     static const Impl impls[] = {
-        {"utf8_to_cp", "ours", utf8_ours},     {"utf8_to_cp", "utfcpp", utf8_utfcpp},
-        {"utf8_to_cp", "icu", utf8_icu},       {"utf8_range", "ours", utf8_range_ours},
-        {"utf16_to_cp", "ours", utf16_ours},
-        {"utf16_to_cp", "utfcpp", utf16_utfcpp}, {"utf16_to_cp", "icu", utf16_icu},
-        {"cp_to_utf16", "ours", to16_ours},    {"cp_to_utf16", "utfcpp", to16_utfcpp},
-        {"cp_to_utf16", "icu", to16_icu},
+        {"utf8_to_cp", "ours", utf8_ours},      {"utf8_to_cp", "utfcpp", utf8_utfcpp},
+        {"utf8_to_cp", "icu", utf8_icu},        {"utf8_range", "ours", utf8_range_ours},
+        {"utf16_to_cp", "ours", utf16_ours},    {"utf16_to_cp", "utfcpp", utf16_utfcpp},
+        {"utf16_to_cp", "icu", utf16_icu},      {"cp_to_utf16", "ours", to16_ours},
+        {"cp_to_utf16", "utfcpp", to16_utfcpp}, {"cp_to_utf16", "icu", to16_icu},
     };
     for (const Text& text : bench_inputs::texts()) {
         for (const Impl& impl : impls) {

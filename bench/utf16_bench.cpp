@@ -50,8 +50,8 @@ void utf16_range_ours(benchmark::State& state, const Text* text) {
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const char16_t* first = piece.utf16.data();
-            benchmark::DoNotOptimize(ustring_codec::decode_utf16(
-                first, first + piece.utf16.size(), false, false, out.data()));
+            benchmark::DoNotOptimize(ustring_codec::decode_utf16(first, first + piece.utf16.size(),
+                                                                 false, false, out.data()));
         }
         benchmark::ClobberMemory();
     }
@@ -140,8 +140,10 @@ void encode_utfcpp(benchmark::State& state, const Text* text) {
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const std::vector<uint32_t>& points = piece.code_points;
-            char* middle_end = utf8::unchecked::utf32to8(points.begin(), points.end(), middle.data());
-            benchmark::DoNotOptimize(utf8::unchecked::utf8to16(middle.data(), middle_end, out.data()));
+            char* middle_end =
+                utf8::unchecked::utf32to8(points.begin(), points.end(), middle.data());
+            benchmark::DoNotOptimize(
+                utf8::unchecked::utf8to16(middle.data(), middle_end, out.data()));
         }
         benchmark::ClobberMemory();
     }
@@ -156,12 +158,9 @@ const bool registered = [] {
         Fn fn;
     };
     static const Impl impls[] = {
-        {"utf16_range", "ours", utf16_range_ours},
-        {"utf16_zero_end", "ours", zero_end_ours},
-        {"utf16_zero_end", "icu", zero_end_icu},
-        {"wide_c_str", "ours", wide_c_str_ours},
-        {"utf16_encode", "ours", encode_ours},
-        {"utf16_encode", "icu", encode_icu},
+        {"utf16_range", "ours", utf16_range_ours}, {"utf16_zero_end", "ours", zero_end_ours},
+        {"utf16_zero_end", "icu", zero_end_icu},   {"wide_c_str", "ours", wide_c_str_ours},
+        {"utf16_encode", "ours", encode_ours},     {"utf16_encode", "icu", encode_icu},
         {"utf16_encode", "utfcpp", encode_utfcpp},
     };
     for (const Text& text : bench_inputs::texts()) {

@@ -2,7 +2,8 @@
 
 #include "pathutils/file_ops.h"
 
-Path::Path(const char16_t* text, const KoPathUtils::PathStyle& style) : text_(text), style_(style) {}
+Path::Path(const char16_t* text, const KoPathUtils::PathStyle& style)
+    : text_(text), style_(style) {}
 
 Path::~Path() = default;
 
@@ -19,5 +20,6 @@ Path& Path::Append(const ustring& first, const ustring& second, const ustring& t
 bool Path::Remove() {
     // The file operations take every path in Windows syntax; the style of
     // this path only shapes its combinations.
-    return KoPathUtils::IsFile(text_) ? KoPathUtils::RemoveFile(text_) : KoPathUtils::RemoveDir(text_);
+    return KoPathUtils::IsFile(text_) ? KoPathUtils::RemoveFile(text_)
+                                      : KoPathUtils::RemoveDir(text_);
 }

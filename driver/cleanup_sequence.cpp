@@ -28,7 +28,8 @@ int RunCleanupSequence(CleanupServices& services) {
     if (usable) {
         const std::u16string trusted = services.ResolveFolder(folder);
         if (IsUnambiguousFolder(trusted)) {
-            services.RemoveSettingsFile(settings_path.emplace(trusted.c_str(), KoPathUtils::kWindowsSyntax));
+            services.RemoveSettingsFile(
+                settings_path.emplace(trusted.c_str(), KoPathUtils::kWindowsSyntax));
         }
     }
 

@@ -70,7 +70,8 @@ std::vector<std::string> KeyNames(const char16_t* key) {
 // the folder or `entry` or has the rights to act as any owner.
 bool MayRemoveEntriesOf(int folder, const struct stat& entry) {
     struct stat status;
-    if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0 || fstat(folder, &status) != 0) return false;
+    if (faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0 || fstat(folder, &status) != 0)
+        return false;
     const uid_t me = geteuid();
     return !(status.st_mode & S_ISVTX) || me == 0 || me == status.st_uid || me == entry.st_uid;
 }
@@ -84,7 +85,8 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
     // Opened for reading, to list the values; never through a link.
     UniqueFd key(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat key_status;
-    if (!key.valid() || fstat(key.get(), &key_status) != 0 || !MayRemoveEntriesOf(parent, key_status)) {
+    if (!key.valid() || fstat(key.get(), &key_status) != 0 ||
+        !MayRemoveEntriesOf(parent, key_status)) {
         return false;
     }
     DIR* listing = fdopendir(key.get());
@@ -103,8 +105,8 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
         const std::string entry_name = entry->d_name;
         if (entry_name == "." || entry_name == "..") continue;
         struct stat status;
-        if (fstatat(key_fd, entry_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode) ||
-            !MayRemoveEntriesOf(key_fd, status)) {
+        if (fstatat(key_fd, entry_name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || !MayRemoveEntriesOf(key_fd, status)) {
             only_values = false;
             break;
         }
@@ -163,8 +165,8 @@ public:
         names.pop_back();
 
         // The configuration folder itself is trusted; below it no link is followed.
-        const UniqueFd parent =
-            KoPathUtils::platform::WalkNoFollow(UniqueFd(open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), names);
+        const UniqueFd parent = KoPathUtils::platform::WalkNoFollow(
+            UniqueFd(open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), names);
         return parent.valid() && RemoveKeyFolder(parent.get(), key_folder);
     }
 };

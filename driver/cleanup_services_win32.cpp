@@ -14,7 +14,8 @@
 #include "pathutils/windows_path_forms.h"
 
 static_assert(kFolderTextUnits >= MAX_PATH, "the folder lookup writes up to MAX_PATH units");
-static_assert((CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY) == 0x401C, "local application data, not created");
+static_assert((CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY) == 0x401C,
+              "local application data, not created");
 
 // Deletes the key that the handle holds; a registry link held open as
 // itself is deleted itself, never its target.
@@ -51,13 +52,14 @@ using UniqueKey = Owned<HKEY, RegCloseKey>;
 // key was opened with REG_OPTION_OPEN_LINK. A key whose values cannot be
 // asked counts as a link.
 bool MayBeRegistryLink(HKEY key) {
-    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr) != ERROR_FILE_NOT_FOUND;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr) !=
+           ERROR_FILE_NOT_FOUND;
 }
 
 bool HasSubkeys(HKEY key) {
     DWORD subkeys = 0;
-    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+    return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
            subkeys != 0;
 }
 
@@ -75,8 +77,9 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size();
         HKEY next = nullptr;
-        const LONG opened = RegOpenKeyExW(i == 0 ? root : current.get(), Wide(names[i].c_str()),
-                                          REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | (last ? DELETE : 0), &next);
+        const LONG opened =
+            RegOpenKeyExW(i == 0 ? root : current.get(), Wide(names[i].c_str()),
+                          REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | (last ? DELETE : 0), &next);
         if (opened == ERROR_FILE_NOT_FOUND) return KeyWalk::kAbsent;
         if (opened != ERROR_SUCCESS) return KeyWalk::kRefused;
         current.reset(next);
@@ -108,8 +111,8 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
 
 // Opens an existing file or folder by its path, following every link.
 HANDLE OpenFollowingLinks(const std::u16string& path) {
-    const HANDLE handle = CreateFileW(Wide(path.c_str()), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(Wide(path.c_str()), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
@@ -153,7 +156,8 @@ ProfileFolder LookUpProfileFolder() {
 // that folder rather than by a path, and opens it as itself: a name that
 // is already there, a link or anything else, is refused.
 HANDLE MakeFolderIn(HANDLE parent, const std::u16string& name) {
-    if (name.size() > USHRT_MAX / sizeof(wchar_t)) return nullptr;  // a name's length in bytes is 16-bit
+    if (name.size() > USHRT_MAX / sizeof(wchar_t))
+        return nullptr;  // a name's length in bytes is 16-bit
     UNICODE_STRING object_name;
     object_name.Buffer = const_cast<wchar_t*>(Wide(name.c_str()));
     object_name.Length = object_name.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
@@ -161,10 +165,10 @@ HANDLE MakeFolderIn(HANDLE parent, const std::u16string& name) {
     InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE made = nullptr;
-    const NTSTATUS status =
-        NtCreateFile(&made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                     kShareAll, FILE_CREATE,
-                     FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    const NTSTATUS status = NtCreateFile(
+        &made, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+        kShareAll, FILE_CREATE,
+        FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
     return NT_SUCCESS(status) ? made : nullptr;
 }
 
@@ -176,7 +180,8 @@ HANDLE OpenNearestExisting(const FolderSteps& steps, std::size_t& existing) {
         const HANDLE handle = OpenFollowingLinks(steps.Through(existing));
         if (handle != nullptr) return handle;
         const DWORD error = GetLastError();
-        if (existing == 0 || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) return nullptr;
+        if (existing == 0 || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+            return nullptr;
     }
 }
 
@@ -187,7 +192,8 @@ std::u16string TrustedLocalAppData(const std::u16string& looked_up) {
     if (profile.resolved.empty()) return u"";
     // Nothing outside the profile is even opened: a path on another machine
     // would be reached with the tool's rights.
-    if (!LiesInFolder(looked_up, profile.named) && !LiesInFolder(looked_up, profile.resolved)) return u"";
+    if (!LiesInFolder(looked_up, profile.named) && !LiesInFolder(looked_up, profile.resolved))
+        return u"";
 
     const FolderSteps steps = StepsOf(looked_up);
     std::size_t existing = 0;
@@ -208,12 +214,15 @@ public:
         // No owner window, the calling user's token, the folder's current
         // location; the path even when the folder is missing, which is
         // made only once it is trusted (TrustedLocalAppData).
-        const HRESULT result = SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr,
-                                                SHGFP_TYPE_CURRENT, Wide(folder));
+        const HRESULT result =
+            SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr,
+                             SHGFP_TYPE_CURRENT, Wide(folder));
         return result == S_OK;
     }
 
-    std::u16string ResolveFolder(const char16_t* folder) override { return TrustedLocalAppData(folder); }
+    std::u16string ResolveFolder(const char16_t* folder) override {
+        return TrustedLocalAppData(folder);
+    }
 
     bool DeleteClassesRootKey(const char16_t* key) override {
         // The classes root shows the user's classes over the machine's: a
@@ -227,7 +236,9 @@ public:
         for (const HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             UniqueKey classes;
             HKEY opened = nullptr;
-            if (RegOpenKeyExW(hive, L"Software\\Classes", 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) continue;
+            if (RegOpenKeyExW(hive, L"Software\\Classes", 0, KEY_QUERY_VALUE, &opened) !=
+                ERROR_SUCCESS)
+                continue;
             classes.reset(opened);
             const KeyWalk walk = DeleteBelow(classes.get(), names);
             if (walk != KeyWalk::kAbsent) return walk == KeyWalk::kDeleted;

@@ -1,6 +1,7 @@
 #include "driver/names.h"
 
-std::vector<std::u16string> SplitNames(const std::u16string& text, const std::u16string& separators) {
+std::vector<std::u16string> SplitNames(const std::u16string& text,
+                                       const std::u16string& separators) {
     std::vector<std::u16string> names(1);
     for (const char16_t c : text) {
         if (separators.find(c) != std::u16string::npos) {

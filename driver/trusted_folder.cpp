@@ -10,7 +10,9 @@ namespace {
 
 using KoPathUtils::kWindowsSyntax;
 
-bool Contains(const std::u16string& text, char16_t c) { return text.find(c) != std::u16string::npos; }
+bool Contains(const std::u16string& text, char16_t c) {
+    return text.find(c) != std::u16string::npos;
+}
 
 // Both separators: a folder text holds only one of them (IsUnambiguousFolder).
 const std::u16string kEitherSeparator = u"/\\";

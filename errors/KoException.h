@@ -65,8 +65,8 @@ public:
     //   Exception("", 7, "value %d", 42).what()  gives "value 42"
     // Throws std::bad_alloc when a text cannot be allocated; what was built
     // is released.
-    [[gnu::format(printf, 4, 5)]]
-    KoModuleException(const char* message, int32_t code, const char* format, ...)
+    [[gnu::format(printf, 4, 5)]] KoModuleException(const char* message, int32_t code,
+                                                    const char* format, ...)
         : KoException(message, code) {
         va_list args;
         va_start(args, format);

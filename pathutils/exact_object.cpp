@@ -20,13 +20,10 @@ std::size_t LengthWithoutTrailingSeparators(const std::u16string& path) {
 
 bool MayOpenAccess(const ObjectFacts& facts) {
     switch (facts.kind) {
-        case Kind::kDirectory:
-            return true;
-        case Kind::kRegularFile:
-            return facts.link_count == 1;
+        case Kind::kDirectory: return true;
+        case Kind::kRegularFile: return facts.link_count == 1;
         case Kind::kLink:
-        case Kind::kOther:
-            return false;
+        case Kind::kOther: return false;
     }
     return false;
 }

@@ -29,7 +29,8 @@ bool NamesSomethingToTheSystem(const ustring& path) {
 bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
     ustring normalized = NormalizeForSystem(path);
     if (!NamesSomethingToTheSystem(normalized)) return false;
-    return platform::OpenAccessAndRemove(normalized.wide_c_str(), PlanAccess(kOpenToAll, false), removal);
+    return platform::OpenAccessAndRemove(normalized.wide_c_str(), PlanAccess(kOpenToAll, false),
+                                         removal);
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ bool GetStatus(const ustring& path, FileStatus& status) {
         ustring prepared = NormalizeForSystem(path);
         StripTrailingSeparators(prepared);
         status = FileStatus{};
-        return NamesSomethingToTheSystem(prepared) && platform::ReadStatus(prepared.wide_c_str(), status);
+        return NamesSomethingToTheSystem(prepared) &&
+               platform::ReadStatus(prepared.wide_c_str(), status);
     } catch (...) {
         return false;
     }
@@ -68,8 +70,12 @@ bool IsFile(const ustring& path) {
     return GetStatus(path, status) && (status.mode & kFileTypeMask) == kRegularFileType;
 }
 
-bool RemoveFile(const ustring& path) { return OpenAccessAndRemove(path, platform::Removal::kFileName); }
+bool RemoveFile(const ustring& path) {
+    return OpenAccessAndRemove(path, platform::Removal::kFileName);
+}
 
-bool RemoveDir(const ustring& path) { return OpenAccessAndRemove(path, platform::Removal::kEmptyFolder); }
+bool RemoveDir(const ustring& path) {
+    return OpenAccessAndRemove(path, platform::Removal::kEmptyFolder);
+}
 
 }  // namespace KoPathUtils

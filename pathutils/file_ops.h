@@ -70,8 +70,8 @@ bool IsFile(const ustring& path);
 // this name only, its access unchanged; when it is read-only, the name goes
 // only where the system can delete it without clearing that shared
 // attribute (POSIX; Windows 10 1809 and later), else it stays and the
-// answer is false. A link is neither removed nor followed. Raise only what preparing the path raises (such as
-// std::bad_alloc).
+// answer is false. A link is neither removed nor followed. Raise only what preparing the path
+// raises (such as std::bad_alloc).
 bool RemoveFile(const ustring& path);
 bool RemoveDir(const ustring& path);
 

@@ -79,7 +79,8 @@ ObjectFacts FactsOf(const struct stat& st) {
 // The status of the located entry, read by its name in the folder held
 // open; never of what a link names.
 bool ReadEntryFacts(const Location& where, struct stat& st, ObjectFacts& facts) {
-    if (fstatat(where.folder.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (fstatat(where.folder.get(), where.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
     facts = FactsOf(st);
     return !where.must_be_folder || facts.kind == ObjectFacts::Kind::kDirectory;
 }
@@ -131,7 +132,8 @@ private:
 void ChangeAttribute(const HeldObject& object, int32_t attribute) {
     mode_t current;
     if (!object.ReadMode(current)) return;
-    object.ChangeMode(attribute == kAttributeReadWrite ? (current | S_IWUSR) : (current & ~kAllWriteBits));
+    object.ChangeMode(attribute == kAttributeReadWrite ? (current | S_IWUSR)
+                                                       : (current & ~kAllWriteBits));
 }
 
 // The access entries as permission bits: the owner's from the user entry,
@@ -144,7 +146,8 @@ bool ChangeAccess(const HeldObject& object, const AccessPlan& plan) {
     if (!object.ReadMode(current)) return false;
     const mode_t everyone = ClassBits(plan.everyone_mask);
     const mode_t permissions = (ClassBits(plan.user_mask) << 6) | (everyone << 3) | everyone;
-    const mode_t kept = (permissions & (S_IWGRP | S_IWOTH)) ? (current & S_ISVTX) : (current & 07000);
+    const mode_t kept =
+        (permissions & (S_IWGRP | S_IWOTH)) ? (current & S_ISVTX) : (current & 07000);
     return object.ChangeMode(kept | permissions);
 }
 
@@ -208,8 +211,9 @@ bool RemoveName(const char16_t* path, bool (*may_remove)(const ObjectFacts&), in
 // that never holds more rights than its user needs no more.
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
     ApplyAccess(path, plan);
-    return removal == Removal::kFileName ? RemoveName(path, detail::MayRemoveAsFile, 0)
-                                         : RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR);
+    return removal == Removal::kFileName
+               ? RemoveName(path, detail::MayRemoveAsFile, 0)
+               : RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR);
 }
 
 }  // namespace KoPathUtils::platform

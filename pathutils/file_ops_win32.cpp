@@ -58,7 +58,7 @@ bool OpenExactObject(const char16_t* path, ExactObject& object) {
     const DWORD attributes = object.info.dwFileAttributes;
     object.facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ObjectFacts::Kind::kLink
                         : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? ObjectFacts::Kind::kDirectory
-                                                                    : ObjectFacts::Kind::kRegularFile;
+                                                                  : ObjectFacts::Kind::kRegularFile;
     object.facts.link_count = object.info.nNumberOfLinks;
     return true;
 }
@@ -131,7 +131,8 @@ bool ReadTokenUser(GrantResources& held) {
            GetTokenInformation(held.token, TokenUser, held.token_user, length, &length);
 }
 
-void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE_TYPE type, PSID sid) {
+void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE_TYPE type,
+               PSID sid) {
     entry.grfAccessPermissions = rights;
     entry.grfAccessMode = mode;
     entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
@@ -145,7 +146,8 @@ void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE
 // Sets the descriptor's access list on the object.
 bool SetAccessList(const ExactObject& object, PSECURITY_DESCRIPTOR descriptor) {
     UniqueHandle writer(Reopen(object, WRITE_DAC));
-    return writer.valid() && SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
+    return writer.valid() &&
+           SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
 }
 
 // Sets the object's name to go when its last handle closes. A file with a
@@ -167,7 +169,8 @@ bool DeleteThroughHandle(const ExactObject& object) {
     }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition, sizeof disposition);
+    return SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition);
 }
 
 // 64-bit file time (100 ns steps since 1601) as seconds since 1970.
@@ -182,7 +185,9 @@ int64_t UnixSeconds(const FILETIME& time) {
 // 0 for a share.
 uint32_t DriveNumber(const char16_t* path) {
     const std::u16string text(path);
-    return detail::DriveLetterPosition(text.data(), text.size()) == 0 ? uint32_t(detail::FoldAscii(text[0]) - u'a') : 0;
+    return detail::DriveLetterPosition(text.data(), text.size()) == 0
+               ? uint32_t(detail::FoldAscii(text[0]) - u'a')
+               : 0;
 }
 
 // The permission bits that the C runtime's status call reports: read for
@@ -195,7 +200,8 @@ uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
     const std::size_t dot = name.find_last_of(u'.');
     std::u16string extension = dot == std::u16string::npos ? u"" : name.substr(dot);
     for (char16_t& c : extension) c = detail::FoldAscii(c);
-    if (folder || extension == u".exe" || extension == u".com" || extension == u".bat" || extension == u".cmd") {
+    if (folder || extension == u".exe" || extension == u".com" || extension == u".bat" ||
+        extension == u".cmd") {
         mode |= 0111u;
     }
     return mode;
@@ -240,16 +246,19 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
 
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     ExactObject object;
-    return OpenExactObject(path, object) && detail::MayOpenAccess(object.facts) && ApplyAccessTo(object, plan);
+    return OpenExactObject(path, object) && detail::MayOpenAccess(object.facts) &&
+           ApplyAccessTo(object, plan);
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
     ExactObject object;
-    if (!OpenExactObject(path, object) || object.facts.kind == ObjectFacts::Kind::kLink) return false;
+    if (!OpenExactObject(path, object) || object.facts.kind == ObjectFacts::Kind::kLink)
+        return false;
     const BY_HANDLE_FILE_INFORMATION& info = object.info;
     status.dev = status.rdev = DriveNumber(path);
     status.mode = ModeOf(path, object);
-    status.nlink = static_cast<int16_t>(info.nNumberOfLinks > 0x7FFF ? 0x7FFF : info.nNumberOfLinks);
+    status.nlink =
+        static_cast<int16_t>(info.nNumberOfLinks > 0x7FFF ? 0x7FFF : info.nNumberOfLinks);
     status.size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     status.atime = UnixSeconds(info.ftLastAccessTime);
     status.mtime = UnixSeconds(info.ftLastWriteTime);

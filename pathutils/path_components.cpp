@@ -38,8 +38,7 @@ ustring CopyOfRange(const ustring& source, uint32_t start, uint32_t count) {
 
 }  // namespace
 
-PathComponent::PathComponent(const ustring& source, uint32_t start, uint32_t count,
-                             bool followed)
+PathComponent::PathComponent(const ustring& source, uint32_t start, uint32_t count, bool followed)
     : text(CopyOfRange(source, start, count)), followed_by_separator(followed) {}
 
 std::vector<PathComponent> Split(const PathStyle& style, const ustring& path) {
@@ -103,8 +102,7 @@ ustring ResolveDotsOf(const StyleTraits& style, const uint32_t* p, uint32_t n,
         }
         // The root of a path that starts with a separator and a drive root
         // 'X:\' absorb it.
-        if (lone && (kept[0].count == 0 ||
-                     (has_drive(kept[0]) && kept[0].followed_by_separator))) {
+        if (lone && (kept[0].count == 0 || (has_drive(kept[0]) && kept[0].followed_by_separator))) {
             return;
         }
         kept.pop();

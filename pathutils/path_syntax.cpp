@@ -103,8 +103,8 @@ ustring RewriteSeparators(const StyleTraits& style, const ustring& path, uint32_
     const uint32_t m = out.length();
     const bool ends_with_dot = m >= 1 && r[m - 1] == kDot;
     const bool dot_name = ends_with_dot && (m == 1 || r[m - 2] == sep);
-    const bool dot_dot_name = ends_with_dot && m >= 2 && r[m - 2] == kDot &&
-                              (m == 2 || r[m - 3] == sep);
+    const bool dot_dot_name =
+        ends_with_dot && m >= 2 && r[m - 2] == kDot && (m == 2 || r[m - 3] == sep);
     if (dot_name || dot_dot_name) {
         out.put(sep);
         ++written_separators;

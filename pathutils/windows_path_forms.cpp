@@ -8,7 +8,8 @@ using namespace detail;
 
 bool IsFullyQualifiedWindowsPath(const std::u16string& path) {
     if (path.find(u'/') != std::u16string::npos) return false;
-    return StartsWithDriveRoot(path.data(), path.size()) || UncShareLength(path.data(), path.size()) != 0;
+    return StartsWithDriveRoot(path.data(), path.size()) ||
+           UncShareLength(path.data(), path.size()) != 0;
 }
 
 std::size_t WindowsRootLength(const std::u16string& path) {

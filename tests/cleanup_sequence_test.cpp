@@ -19,7 +19,8 @@ public:
 
     bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) override {
         for (char16_t unit : folder) {
-            if (unit != u'\0') ADD_FAILURE() << "the folder buffer is not zero-filled before the lookup";
+            if (unit != u'\0')
+                ADD_FAILURE() << "the folder buffer is not zero-filled before the lookup";
         }
         events.push_back(u"lookup");
         folder_.copy(folder, folder_.size());
@@ -86,20 +87,22 @@ TEST_P(CleanupSequence, RunsLookupThenSettingsStepOnlyForAUsableFolderThenTheThr
 
 INSTANTIATE_TEST_SUITE_P(
     Lookups, CleanupSequence,
-    testing::Values(
-        LookupCase{"Found", true, kFolder, kFolder, true, true},
-        LookupCase{"FoundLongestText", true, kLongest, u"C:\\" + kLongest, true, true},
-        // The settings path is built from what the folder resolves to.
-        LookupCase{"FoundThroughALink", true, u"/home/u1/.local/share", u"/data/u1/.local/share", true, true},
-        LookupCase{"Failed", false, u"", u"", false, false},
-        // A failing lookup may still leave text behind; it is not used.
-        LookupCase{"FailedWithText", false, kFolder, kFolder, false, false},
-        // An empty text would make the settings path relative to the current folder.
-        LookupCase{"FoundButEmpty", true, u"", u"", false, false},
-        LookupCase{"FoundButUnterminated", true, std::u16string(kFolderTextUnits, u'a'), u"", false, false},
-        LookupCase{"FoundButNotResolved", true, kFolder, u"", true, false},
-        // The path layer would read this text as another folder than the system.
-        LookupCase{"ResolvedButAmbiguous", true, kFolder, u"C:\\Users\\u1\\..\\u2", true, false}),
+    testing::Values(LookupCase{"Found", true, kFolder, kFolder, true, true},
+                    LookupCase{"FoundLongestText", true, kLongest, u"C:\\" + kLongest, true, true},
+                    // The settings path is built from what the folder resolves to.
+                    LookupCase{"FoundThroughALink", true, u"/home/u1/.local/share",
+                               u"/data/u1/.local/share", true, true},
+                    LookupCase{"Failed", false, u"", u"", false, false},
+                    // A failing lookup may still leave text behind; it is not used.
+                    LookupCase{"FailedWithText", false, kFolder, kFolder, false, false},
+                    // An empty text would make the settings path relative to the current folder.
+                    LookupCase{"FoundButEmpty", true, u"", u"", false, false},
+                    LookupCase{"FoundButUnterminated", true, std::u16string(kFolderTextUnits, u'a'),
+                               u"", false, false},
+                    LookupCase{"FoundButNotResolved", true, kFolder, u"", true, false},
+                    // The path layer would read this text as another folder than the system.
+                    LookupCase{"ResolvedButAmbiguous", true, kFolder, u"C:\\Users\\u1\\..\\u2",
+                               true, false}),
     [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

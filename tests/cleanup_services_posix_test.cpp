@@ -109,7 +109,8 @@ TEST_F(PosixServices, LookupConvertsTheFolderToUtf16) {
 }
 
 TEST_F(PosixServices, LookupFailsWithEmptyTextWhenNoUsableFolderCanBeNamed) {
-    const std::string longest_fitting = root_.string() + "/" + std::string(kFolderTextUnits - 2 - root_.string().size(), 'd');
+    const std::string longest_fitting =
+        root_.string() + "/" + std::string(kFolderTextUnits - 2 - root_.string().size(), 'd');
     {
         setenv("XDG_DATA_HOME", longest_fitting.c_str(), 1);
         const LookupResult result = LookUp();
@@ -168,7 +169,8 @@ TEST_F(PosixServices, ResolvingGivesTheCanonicalFolder) {
         {root_ / "file", fs::path()},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PlatformCleanupServices().ResolveFolder(c.folder.u16string().c_str()), c.resolved.u16string())
+        EXPECT_EQ(PlatformCleanupServices().ResolveFolder(c.folder.u16string().c_str()),
+                  c.resolved.u16string())
             << c.folder;
     }
 }
@@ -191,7 +193,9 @@ protected:
         return key;
     }
 
-    static bool Delete(const char16_t* key) { return PlatformCleanupServices().DeleteClassesRootKey(key); }
+    static bool Delete(const char16_t* key) {
+        return PlatformCleanupServices().DeleteClassesRootKey(key);
+    }
 
     fs::path store_;
 };
@@ -210,7 +214,8 @@ TEST_F(ClassesRoot, DeletesTheKeyWithItsValuesAndKeepsItsParentAndSiblings) {
 TEST_F(ClassesRoot, UsesXdgConfigHomeWhenAbsolute) {
     const fs::path config = root_ / "config";
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    const fs::path key = MakeKey(config / "registry/HKEY_CLASSES_ROOT", "Software/Orvik/1.0/Preferences");
+    const fs::path key =
+        MakeKey(config / "registry/HKEY_CLASSES_ROOT", "Software/Orvik/1.0/Preferences");
     const fs::path beside = MakeKey(store_, "Software/Orvik/1.0/Preferences");
 
     EXPECT_TRUE(Delete(u"Software\\Orvik\\1.0\\Preferences"));
@@ -237,9 +242,16 @@ TEST_F(ClassesRoot, LeavesAKeyWholeWhenItHoldsAnythingButValueFiles) {
     };
     const Case cases[] = {
         {"subkey", [](const fs::path& key, const fs::path&) { fs::create_directory(key / "Sub"); }},
-        {"link to a folder", [](const fs::path& key, const fs::path& out) { fs::create_directory_symlink(out, key / "l"); }},
-        {"link to a file", [](const fs::path& key, const fs::path& out) { fs::create_symlink(out / "precious", key / "l"); }},
-        {"fifo", [](const fs::path& key, const fs::path&) { ASSERT_EQ(mkfifo((key / "f").c_str(), 0600), 0); }},
+        {"link to a folder",
+         [](const fs::path& key, const fs::path& out) {
+             fs::create_directory_symlink(out, key / "l");
+         }},
+        {"link to a file",
+         [](const fs::path& key, const fs::path& out) {
+             fs::create_symlink(out / "precious", key / "l");
+         }},
+        {"fifo", [](const fs::path& key,
+                    const fs::path&) { ASSERT_EQ(mkfifo((key / "f").c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         const fs::path key = MakeKey(store_, "Software/Quillmoor/2.0/Preferences");
@@ -281,7 +293,8 @@ TEST_F(ClassesRoot, FollowsNoSymbolicLinkInsideTheStore) {
 TEST_F(ClassesRoot, RefusesKeyTextsThatNameNoSingleKey) {
     MakeKey(store_, "A/B");
     MakeKey(store_, "B");
-    for (const char16_t* key : {u"", u"A\\\\B", u"\\A\\B", u"A\\B\\", u"A\\.\\B", u"A\\..\\B", u"A/B", u"..\\B"}) {
+    for (const char16_t* key :
+         {u"", u"A\\\\B", u"\\A\\B", u"A\\B\\", u"A\\.\\B", u"A\\..\\B", u"A/B", u"..\\B"}) {
         EXPECT_FALSE(Delete(key));
     }
     EXPECT_TRUE(fs::exists(store_ / "A/B/Volume"));

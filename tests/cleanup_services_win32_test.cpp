@@ -31,10 +31,13 @@ std::u16string FreshName() {
 std::u16string Profile() {
     wchar_t text[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", text, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::u16string(reinterpret_cast<const char16_t*>(text)) : u"";
+    return length > 0 && length < MAX_PATH ? std::u16string(reinterpret_cast<const char16_t*>(text))
+                                           : u"";
 }
 
-std::u16string Resolve(const std::u16string& folder) { return PlatformCleanupServices().ResolveFolder(folder.c_str()); }
+std::u16string Resolve(const std::u16string& folder) {
+    return PlatformCleanupServices().ResolveFolder(folder.c_str());
+}
 
 TEST(Win32Services, AFolderInTheProfileIsTrustedAndMadeWhenMissing) {
     const std::u16string profile = Profile();
@@ -73,9 +76,12 @@ TEST(Win32Services, NothingOutsideTheProfileIsTrustedOrMade) {
     for (const std::u16string& folder : rows) {
         EXPECT_EQ(Resolve(folder), u"") << Narrow(folder);
     }
-    EXPECT_FALSE(fs::exists(fs::path(drive_root + name))) << "a folder outside the profile was made";
-    EXPECT_FALSE(fs::exists(fs::path(profile + u"-" + name))) << "a folder beside the profile was made";
-    EXPECT_FALSE(fs::exists(fs::path(profile).parent_path() / fs::path(name))) << "a folder beside the profile was made";
+    EXPECT_FALSE(fs::exists(fs::path(drive_root + name)))
+        << "a folder outside the profile was made";
+    EXPECT_FALSE(fs::exists(fs::path(profile + u"-" + name)))
+        << "a folder beside the profile was made";
+    EXPECT_FALSE(fs::exists(fs::path(profile).parent_path() / fs::path(name)))
+        << "a folder beside the profile was made";
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST_F(CodecLevels, ForcingAMissingLevelFailsAndChangesNothing) {
     for (Level level : ustring_codec::kLevels) {
         const Level before = ustring_codec::active_level();
         const bool forced = ustring_codec::force_level(level);
-        EXPECT_EQ(forced, ustring_codec::level_supported(level)) << ustring_codec::level_name(level);
+        EXPECT_EQ(forced, ustring_codec::level_supported(level))
+            << ustring_codec::level_name(level);
         EXPECT_EQ(ustring_codec::active_level(), forced ? level : before);
     }
 }

@@ -29,7 +29,8 @@ TEST(ExactObject, WhatMayBeOpenedUpAndRemoved) {
         {{Kind::kOther, 1}, false, true, false},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(row.facts.kind) << ", " << row.facts.link_count << " names");
+        SCOPED_TRACE(testing::Message()
+                     << "kind " << int(row.facts.kind) << ", " << row.facts.link_count << " names");
         EXPECT_EQ(MayOpenAccess(row.facts), row.open_access);
         EXPECT_EQ(MayRemoveAsFile(row.facts), row.remove_as_file);
         EXPECT_EQ(MayRemoveAsFolder(row.facts), row.remove_as_folder);
@@ -37,7 +38,8 @@ TEST(ExactObject, WhatMayBeOpenedUpAndRemoved) {
 }
 
 TEST(ExactObject, FinalPathMustNameTheSamePlace) {
-    const std::u16string given = u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\com.quillmoor.tarn\\params.dat";
+    const std::u16string given =
+        u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\com.quillmoor.tarn\\params.dat";
     struct Row {
         std::u16string final_path;
         bool same;

@@ -175,8 +175,8 @@ void ExpectUsable(ustring& s) {
 // cache filled unless `cached` is false. After a failure the text must be
 // unchanged: every operation allocates before it changes the text.
 Case<StringFixture> StringCase(const std::string& name, const char* text,
-                               std::function<void(StringFixture&)> operation,
-                               bool cached = true, const char* other = nullptr) {
+                               std::function<void(StringFixture&)> operation, bool cached = true,
+                               const char* other = nullptr) {
     Case<StringFixture> c;
     c.name = name;
     c.setup = [text, cached, other](StringFixture& f) {
@@ -198,9 +198,8 @@ Case<StringFixture> StringCase(const std::string& name, const char* text,
 // push_back on a string whose next code point reaches the capacity, so
 // that it grows.
 Case<StringFixture> PushBackAtCapacityCase() {
-    Case<StringFixture> c = StringCase("push_back", "", [](StringFixture& f) {
-        f.s->push_back(0x1F600);
-    });
+    Case<StringFixture> c =
+        StringCase("push_back", "", [](StringFixture& f) { f.s->push_back(0x1F600); });
     const auto plain_setup = c.setup;
     c.setup = [plain_setup](StringFixture& f) {
         plain_setup(f);
@@ -216,52 +215,63 @@ const char* const kLong =
 
 TEST(FaultInjection, EveryUstringOperation) {
     std::vector<Case<StringFixture>> cases = {
-        StringCase("fill constructor", "", [](StringFixture&) {
-            const ustring made(0x41, 100);
-            EXPECT_EQ(made.length(), 100u);
-        }),
-        StringCase("copy constructor", kLong, [](StringFixture& f) {
-            const ustring copy(*f.s);
-            EXPECT_TRUE(copy == *f.s);
-        }),
-        StringCase("UTF-8 constructor", "", [](StringFixture&) {
-            const ustring made("p\xC3\xA4th/\xF0\x9F\x98\x80");
-            EXPECT_EQ(made.length(), 6u);
-        }),
-        StringCase("UTF-16 constructor", "", [](StringFixture&) {
-            const ustring made(u"\uFEFFC:\\x\U0001F600");
-            EXPECT_EQ(made.length(), 5u);
-        }),
-        StringCase("resize with zero fill", "abc", [](StringFixture& f) { f.s->resize(100, true); }),
-        StringCase("resize without zero fill", "abc", [](StringFixture& f) {
-            f.s->resize(100, false);
-            for (int32_t i = 0; i < 100; ++i) f.s->ref_at(i) = 0x61;
-        }),
+        StringCase("fill constructor", "",
+                   [](StringFixture&) {
+                       const ustring made(0x41, 100);
+                       EXPECT_EQ(made.length(), 100u);
+                   }),
+        StringCase("copy constructor", kLong,
+                   [](StringFixture& f) {
+                       const ustring copy(*f.s);
+                       EXPECT_TRUE(copy == *f.s);
+                   }),
+        StringCase("UTF-8 constructor", "",
+                   [](StringFixture&) {
+                       const ustring made("p\xC3\xA4th/\xF0\x9F\x98\x80");
+                       EXPECT_EQ(made.length(), 6u);
+                   }),
+        StringCase("UTF-16 constructor", "",
+                   [](StringFixture&) {
+                       const ustring made(u"\uFEFFC:\\x\U0001F600");
+                       EXPECT_EQ(made.length(), 5u);
+                   }),
+        StringCase("resize with zero fill", "abc",
+                   [](StringFixture& f) { f.s->resize(100, true); }),
+        StringCase("resize without zero fill", "abc",
+                   [](StringFixture& f) {
+                       f.s->resize(100, false);
+                       for (int32_t i = 0; i < 100; ++i) f.s->ref_at(i) = 0x61;
+                   }),
         StringCase("assign_utf8", "abc", [](StringFixture& f) { f.s->assign_utf8(kLong, 0); }),
-        StringCase("assign_utf16", "abc", [](StringFixture& f) {
-            f.s->assign_utf16(u"a longer text than the capacity of the string holds", 0, 0);
-        }),
-        StringCase("to_utf16", kLong, [](StringFixture& f) {
-            uint32_t bytes = 0;
-            char16_t* units = f.s->to_utf16(&bytes, ustring::UTF16_BE, true);
-            delete[] units;
-        }),
-        StringCase("wide_c_str", kLong, [](StringFixture& f) { f.s->wide_c_str(); }, false),
-        StringCase("mid", kLong, [](StringFixture& f) {
-            EXPECT_EQ(f.s->mid(2, 60).length(), 60u);
-        }),
-        StringCase("left", kLong, [](StringFixture& f) {
-            EXPECT_EQ(f.s->left(50).length(), 50u);
-        }),
-        StringCase("slice", kLong, [](StringFixture& f) {
-            EXPECT_EQ(f.s->slice(-1, 3).length(), f.s->length() - 4);
-        }),
-        StringCase("append", "abc", [](StringFixture& f) { f.s->append(*f.other); }, true, kLong),
+        StringCase("assign_utf16", "abc",
+                   [](StringFixture& f) {
+                       f.s->assign_utf16(u"a longer text than the capacity of the string holds", 0,
+                                         0);
+                   }),
+        StringCase("to_utf16", kLong,
+                   [](StringFixture& f) {
+                       uint32_t bytes = 0;
+                       char16_t* units = f.s->to_utf16(&bytes, ustring::UTF16_BE, true);
+                       delete[] units;
+                   }),
+        StringCase(
+            "wide_c_str", kLong, [](StringFixture& f) { f.s->wide_c_str(); }, false),
+        StringCase("mid", kLong,
+                   [](StringFixture& f) { EXPECT_EQ(f.s->mid(2, 60).length(), 60u); }),
+        StringCase("left", kLong, [](StringFixture& f) { EXPECT_EQ(f.s->left(50).length(), 50u); }),
+        StringCase(
+            "slice", kLong,
+            [](StringFixture& f) { EXPECT_EQ(f.s->slice(-1, 3).length(), f.s->length() - 4); }),
+        StringCase(
+            "append", "abc", [](StringFixture& f) { f.s->append(*f.other); }, true, kLong),
         StringCase("append to itself", kLong, [](StringFixture& f) { f.s->append(*f.s); }),
-        StringCase("operator+=", "abc", [](StringFixture& f) { *f.s += *f.other; }, true, kLong),
+        StringCase(
+            "operator+=", "abc", [](StringFixture& f) { *f.s += *f.other; }, true, kLong),
         PushBackAtCapacityCase(),
-        StringCase("assign", "abc", [](StringFixture& f) { f.s->assign(*f.other); }, true, kLong),
-        StringCase("operator=", "abc", [](StringFixture& f) { *f.s = *f.other; }, true, kLong),
+        StringCase(
+            "assign", "abc", [](StringFixture& f) { f.s->assign(*f.other); }, true, kLong),
+        StringCase(
+            "operator=", "abc", [](StringFixture& f) { *f.s = *f.other; }, true, kLong),
         StringCase("truncate", kLong, [](StringFixture& f) { f.s->truncate(40); }),
     };
     for (const auto& c : cases) {
@@ -282,8 +292,8 @@ struct PathFixture {
 };
 
 // A case on one or two paths, which the operation must leave unchanged.
-Case<PathFixture> PathCase(const std::string& name, KoPathUtils::PathStyle style,
-                           const char* first, const char* second, const char* expected,
+Case<PathFixture> PathCase(const std::string& name, KoPathUtils::PathStyle style, const char* first,
+                           const char* second, const char* expected,
                            std::function<void(PathFixture&)> operation) {
     Case<PathFixture> c;
     c.name = name + " ('" + first + "', '" + second + "', style " + std::to_string(style) + ")";
@@ -307,54 +317,52 @@ TEST(FaultInjection, EveryPathOperation) {
     using namespace KoPathUtils;
     const char* const kBase = "C:\\Users\\u\\AppData\\Local";
     std::vector<Case<PathFixture>> cases = {
-        PathCase("IsAbsolute", 2, "\xC3\xA9:\\x", "", "", [](PathFixture& f) {
-            EXPECT_TRUE(IsAbsolute(f.style, *f.first));
-        }),
-        PathCase("GetDrive", 2, "Z:foo", "", "z", [](PathFixture& f) {
-            EXPECT_EQ(GetDrive(f.style, *f.first), *f.expected);
-        }),
-        PathCase("NormalizeSeparators", 2, "\\\\?\\C:\\a//b\\\\c/..", "", "C:\\a\\b\\c\\..\\",
-                 [](PathFixture& f) {
-                     EXPECT_EQ(NormalizeSeparators(f.style, *f.first), *f.expected);
-                 }),
-        PathCase("FoldCase", 2, "AbC:\\\xC3\x89x", "", "abc:\\\xC3\x89x", [](PathFixture& f) {
-            EXPECT_EQ(FoldCase(f.style, *f.first), *f.expected);
-        }),
-        PathCase("Split", 2, "\\\\srv\\sh\\a\\b\\c\\d\\e\\f\\g\\h\\i", "", "", [](PathFixture& f) {
-            EXPECT_EQ(Split(f.style, *f.first).size(), 13u);
-        }),
+        PathCase("IsAbsolute", 2, "\xC3\xA9:\\x", "", "",
+                 [](PathFixture& f) { EXPECT_TRUE(IsAbsolute(f.style, *f.first)); }),
+        PathCase("GetDrive", 2, "Z:foo", "", "z",
+                 [](PathFixture& f) { EXPECT_EQ(GetDrive(f.style, *f.first), *f.expected); }),
+        PathCase(
+            "NormalizeSeparators", 2, "\\\\?\\C:\\a//b\\\\c/..", "", "C:\\a\\b\\c\\..\\",
+            [](PathFixture& f) { EXPECT_EQ(NormalizeSeparators(f.style, *f.first), *f.expected); }),
+        PathCase("FoldCase", 2, "AbC:\\\xC3\x89x", "", "abc:\\\xC3\x89x",
+                 [](PathFixture& f) { EXPECT_EQ(FoldCase(f.style, *f.first), *f.expected); }),
+        PathCase("Split", 2, "\\\\srv\\sh\\a\\b\\c\\d\\e\\f\\g\\h\\i", "", "",
+                 [](PathFixture& f) { EXPECT_EQ(Split(f.style, *f.first).size(), 13u); }),
         PathCase("ResolveDots", 2, "C:\\a\\..\\b\\.\\c\\..\\..\\d\\e", "", "C:\\d\\e",
                  [](PathFixture& f) { EXPECT_EQ(ResolveDots(f.style, *f.first), *f.expected); }),
-        PathCase("Normalize", 2, "\\\\?\\C:\\a/./b/../c\\d\\..\\e", "", "C:\\a\\c\\e",
-                 [](PathFixture& f) { EXPECT_EQ(Normalize(*f.first, f.style, false), *f.expected); }),
-        PathCase("Normalize with folding", 0, "/A/./B/../C", "", "/a/c", [](PathFixture& f) {
-            EXPECT_EQ(Normalize(*f.first, f.style, true), *f.expected);
-        }),
-        PathCase("Combine", 2, kBase, "com.quillmoor.tarn",
-                 "C:\\Users\\u\\AppData\\Local\\com.quillmoor.tarn", [](PathFixture& f) {
-                     EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected);
-                 }),
-        PathCase("Combine, drive-relative", 2, "c:\\a", "C:b\\..\\c", "c:\\a\\c", [](PathFixture& f) {
-            EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected);
-        }),
-        PathCase("Combine, slash syntax", 1, "/base/x/..", "../y/z", "/y/z", [](PathFixture& f) {
-            EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected);
-        }),
+        PathCase(
+            "Normalize", 2, "\\\\?\\C:\\a/./b/../c\\d\\..\\e", "", "C:\\a\\c\\e",
+            [](PathFixture& f) { EXPECT_EQ(Normalize(*f.first, f.style, false), *f.expected); }),
+        PathCase(
+            "Normalize with folding", 0, "/A/./B/../C", "", "/a/c",
+            [](PathFixture& f) { EXPECT_EQ(Normalize(*f.first, f.style, true), *f.expected); }),
+        PathCase(
+            "Combine", 2, kBase, "com.quillmoor.tarn",
+            "C:\\Users\\u\\AppData\\Local\\com.quillmoor.tarn",
+            [](PathFixture& f) { EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected); }),
+        PathCase(
+            "Combine, drive-relative", 2, "c:\\a", "C:b\\..\\c", "c:\\a\\c",
+            [](PathFixture& f) { EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected); }),
+        PathCase(
+            "Combine, slash syntax", 1, "/base/x/..", "../y/z", "/y/z",
+            [](PathFixture& f) { EXPECT_EQ(Combine(*f.first, *f.second, f.style), *f.expected); }),
         // A bad_alloc from inside must pass through; only the path error is caught.
-        PathCase("Combine, absolute error", 2, kBase, "\\x", "", [](PathFixture& f) {
-            try {
-                Combine(*f.first, *f.second, f.style);
-                ADD_FAILURE() << "no error";
-            } catch (const KoPathUtils::Exception&) {
-            }
-        }),
-        PathCase("Combine, drive error", 2, kBase, "D:x", "", [](PathFixture& f) {
-            try {
-                Combine(*f.first, *f.second, f.style);
-                ADD_FAILURE() << "no error";
-            } catch (const KoPathUtils::Exception&) {
-            }
-        }),
+        PathCase("Combine, absolute error", 2, kBase, "\\x", "",
+                 [](PathFixture& f) {
+                     try {
+                         Combine(*f.first, *f.second, f.style);
+                         ADD_FAILURE() << "no error";
+                     } catch (const KoPathUtils::Exception&) {
+                     }
+                 }),
+        PathCase("Combine, drive error", 2, kBase, "D:x", "",
+                 [](PathFixture& f) {
+                     try {
+                         Combine(*f.first, *f.second, f.style);
+                         ADD_FAILURE() << "no error";
+                     } catch (const KoPathUtils::Exception&) {
+                     }
+                 }),
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,7 +45,8 @@ FileStatus Garbage() {
     return s;
 }
 
-constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+constexpr fs::perms kAnyWrite =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
 
 class FileOpsTest : public testing::Test {
 protected:
@@ -184,7 +185,8 @@ TEST_F(FileOpsTest, GrantAndRemovalReachWhatOneNormalisationNames) {
             EXPECT_FALSE(RemoveDir(path)) << prefix;
             EXPECT_TRUE(fs::exists(target)) << prefix << " " << target;
         }
-        EXPECT_EQ(fs::status(file).permissions() & kAnyWrite, fs::perms::none) << prefix << ": opened up";
+        EXPECT_EQ(fs::status(file).permissions() & kAnyWrite, fs::perms::none)
+            << prefix << ": opened up";
     }
     EXPECT_TRUE(RemoveFile(Text(file)));
     EXPECT_TRUE(RemoveDir(Text(folder)));
@@ -224,8 +226,10 @@ TEST_F(FileOpsTest, PosixGrantSetsPermissionBitsFromTheEntries) {
         {fs::perms(0600), 0777, false, fs::perms::all},
         {fs::perms(0600), 0, false, fs::perms::none},
         {fs::perms(0600), 0644, false, fs::perms(0744)},  // read with write is GENERIC_ALL: rwx
-        {fs::perms(0600), 0070, false, fs::perms(0277)},  // the group joins everyone; the write bit clears read-only
-        {fs::perms(0600), 0070, true, fs::perms(0200)},   // the group is ignored; the write bit clears read-only
+        {fs::perms(0600), 0070, false,
+         fs::perms(0277)},  // the group joins everyone; the write bit clears read-only
+        {fs::perms(0600), 0070, true,
+         fs::perms(0200)},  // the group is ignored; the write bit clears read-only
         {fs::perms(0600), 0555, false, fs::perms(0555)},
         // Set-id bits stay while no one else may write; the sticky bit always.
         {fs::perms(06755), 0644, false, fs::perms(06744)},
@@ -291,12 +295,14 @@ fs::path Planted(const std::function<void()>& make, const fs::path& target) {
 const Trap kTraps[] = {
     {"LinkToAFile",
      [](const fs::path& in, const fs::path& out) {
-         return Planted([&] { fs::create_symlink(out / "secret.txt", in / "params.dat"); }, in / "params.dat");
+         return Planted([&] { fs::create_symlink(out / "secret.txt", in / "params.dat"); },
+                        in / "params.dat");
      },
      false},
     {"LinkToAFolder",
      [](const fs::path& in, const fs::path& out) {
-         return Planted([&] { fs::create_directory_symlink(out / "folder", in / "params.dat"); }, in / "params.dat");
+         return Planted([&] { fs::create_directory_symlink(out / "folder", in / "params.dat"); },
+                        in / "params.dat");
      },
      false},
     {"LinkedFolderOnTheWay",
@@ -307,7 +313,8 @@ const Trap kTraps[] = {
      false},
     {"SecondNameOfAnOutsideFile",
      [](const fs::path& in, const fs::path& out) {
-         return Planted([&] { fs::create_hard_link(out / "secret.txt", in / "params.dat"); }, in / "params.dat");
+         return Planted([&] { fs::create_hard_link(out / "secret.txt", in / "params.dat"); },
+                        in / "params.dat");
      },
      true},
 };
@@ -320,7 +327,8 @@ TEST_P(TrapTest, NothingOutsideChanges) {
     fs::permissions(outside / "secret.txt", fs::perms::owner_read | fs::perms::owner_write);
     MakeFolder(outside / "folder");
     MakeFile(outside / "folder" / "params.dat", "other");
-    const fs::path watched[] = {outside / "secret.txt", outside / "folder", outside / "folder" / "params.dat"};
+    const fs::path watched[] = {outside / "secret.txt", outside / "folder",
+                                outside / "folder" / "params.dat"};
     std::vector<Snapshot> before;
     for (const fs::path& path : watched) before.push_back(Take(path));
 
@@ -340,7 +348,9 @@ TEST_P(TrapTest, NothingOutsideChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Traps, TrapTest, testing::ValuesIn(kTraps),
-                         [](const testing::TestParamInfo<Trap>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Trap>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A file with a second name is not opened up, so when it is read-only the
 // removal of one name must not clear the attribute that both names share.
@@ -364,7 +374,8 @@ TEST_F(FileOpsTest, ASecondNameOfAReadOnlyFileGoesWithoutOpeningItUp) {
     if (!removed) {
         EXPECT_EQ(Take(inside), before);
     }
-    std::cout << "[          ] the second name of a read-only file " << (removed ? "went" : "stayed") << "\n";
+    std::cout << "[          ] the second name of a read-only file "
+              << (removed ? "went" : "stayed") << "\n";
 }
 
 // Every path is checked from its root: a relative path leaves the current

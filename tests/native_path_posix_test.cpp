@@ -22,7 +22,9 @@ TEST(NativePath, WritesUtf8WithSlashes) {
         {"two-byte", u"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9"},
         {"three-byte", u"\u20ac", "\xE2\x82\xAC"},
         {"pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {"high then letter", std::u16string{0xD83D, u'A'}, "\xED\xA0\xBD" "A"},
+        {"high then letter", std::u16string{0xD83D, u'A'},
+         "\xED\xA0\xBD"
+         "A"},
         {"lone low", std::u16string{0xDE00, u'\\'}, "\xED\xB8\x80/"},
         {"high at the end", std::u16string{u'a', 0xDBFF}, "a\xED\xAF\xBF"},
         {"low then high", std::u16string{0xDC00, 0xD800}, "\xED\xB0\x80\xED\xA0\x80"},
@@ -58,7 +60,9 @@ TEST(NativePath, PairsOnlyAHighSurrogateFollowedByALowOne) {
         {"DBFF DC00", u"\U0010FC00", "\xF4\x8F\xB0\x80"},
         {"DBFF DFFF", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
         // Characters people use whose low half is DC00.
-        {"U+10400 in a name", u"a\U00010400b", "a\xF0\x90\x90\x80" "b"},
+        {"U+10400 in a name", u"a\U00010400b",
+         "a\xF0\x90\x90\x80"
+         "b"},
         {"U+1F400 before a separator", u"\U0001F400\\x", "\xF0\x9F\x90\x80/x"},
         {"U+20000 after a separator", u"x\\\U00020000", "x/\xF0\xA0\x80\x80"},
         // A unit just outside one range next to an edge of the other.

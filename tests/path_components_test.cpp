@@ -106,7 +106,7 @@ TEST(PathComponents, ResolveDots) {
         {3, R"(a\..\b)", "b"},
         {0, "a/../b", "b"},
         {0, "/../a", "/a"},
-        {0, "C:/../a", "a"},  // no drive roots in slash syntax
+        {0, "C:/../a", "a"},            // no drive roots in slash syntax
         {0, R"(a\..\b)", R"(a\..\b)"},  // backslash is ordinary in slash syntax
     };
     ExpectRows(rows, KoPathUtils::ResolveDots);

@@ -29,8 +29,8 @@ constexpr uint32_t kColon = 0x3A;
 // some behind a long-path or long UNC prefix. Fixed seed: the same paths on
 // every run and platform (only the engine's raw output is used).
 std::vector<ustring> GeneratePaths(size_t count) {
-    static const uint32_t kAlphabet[] = {kBackslash, kSlash, 0x2E, 0x2E, kColon, 0x3F,
-                                         0x61,       0x42,   0x63, 0xE9};
+    static const uint32_t kAlphabet[] = {kBackslash, kSlash, 0x2E, 0x2E, kColon,
+                                         0x3F,       0x61,   0x42, 0x63, 0xE9};
     std::mt19937 engine(0x7A4E5u);
     std::vector<ustring> paths;
     paths.reserve(count);
@@ -211,7 +211,8 @@ TEST(PathProperties, NoOperationReadsPastTheText) {
     for (const auto& [path, old] : cases) {
         const ustring stale = WithOldTextAfterIt(path, old);
         ASSERT_EQ(stale, path);
-        ASSERT_EQ(stale.data()[path.length()], path.empty() ? 0u : old[0]) << "the old text is in place";
+        ASSERT_EQ(stale.data()[path.length()], path.empty() ? 0u : old[0])
+            << "the old text is in place";
         for (PathStyle style : kStyles) {
             SCOPED_TRACE(Where(style, Utf8(path)) + " before '" + Utf8(FromCodePoints(old)) + "'");
             ExpectSameAnswers(style, path, stale);

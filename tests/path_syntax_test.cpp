@@ -14,25 +14,14 @@ using KoPathUtils::PathStyle;
 
 TEST(PathSyntax, HasDriveLetter) {
     const std::vector<BoolRow> rows = {
-        {2, "C:", true},
-        {2, "C:foo", true},
-        {2, "c:\\x", true},
-        {2, "1:", false},
-        {2, "CC:", false},
-        {2, "C", false},
-        {2, "", false},
-        {2, ":", false},
-        {2, R"(\\?\C:)", true},
-        {2, R"(\\?\d:\x)", true},
-        {2, R"(\\?\C)", false},
-        {2, R"(\\?\1:\x)", false},
+        {2, "C:", true},          {2, "C:foo", true},     {2, "c:\\x", true},
+        {2, "1:", false},         {2, "CC:", false},      {2, "C", false},
+        {2, "", false},           {2, ":", false},        {2, R"(\\?\C:)", true},
+        {2, R"(\\?\d:\x)", true}, {2, R"(\\?\C)", false}, {2, R"(\\?\1:\x)", false},
         {2, R"(//?/C:)", false},  // the long-path prefix is backslashes only
         {2, "é:", false},         // only ASCII letters name drives
-        {0, "C:\\x", false},
-        {1, "C:\\x", false},
-        {1, R"(\\?\C:)", false},
-        {3, "C:\\x", true},
-        {3, R"(\\?\C:)", true},
+        {0, "C:\\x", false},      {1, "C:\\x", false},    {1, R"(\\?\C:)", false},
+        {3, "C:\\x", true},       {3, R"(\\?\C:)", true},
     };
     ExpectRows(rows, KoPathUtils::HasDriveLetter);
 }
@@ -55,30 +44,13 @@ TEST(PathSyntax, DriveLetterTestTakesOnlyAsciiLetters) {
 
 TEST(PathSyntax, IsAbsolute) {
     const std::vector<BoolRow> rows = {
-        {2, "C:", true},
-        {2, "C:foo", false},
-        {2, "C:\\x", true},
-        {2, "C:/x", true},
-        {2, "1:\\x", false},
-        {2, "é:\\x", true},   // a letter by the string's letter class
-        {2, "é:", true},
-        {2, "×:\\x", false},  // U+00D7 is a sign
-        {2, ":\\x", false},
-        {2, "\\x", true},
-        {2, "/x", true},
-        {2, "\\\\server", true},
-        {2, R"(\\?\C:\x)", true},
-        {2, "", false},
-        {2, "x", false},
-        {2, "a\\b", false},
-        {3, "\\x", true},
-        {3, "C:", true},
-        {0, "\\x", false},
-        {0, "/x", true},
-        {0, "C:\\x", false},
-        {0, "C:", false},
-        {1, "/x", true},
-        {1, "", false},
+        {2, "C:", true},          {2, "C:foo", false}, {2, "C:\\x", true}, {2, "C:/x", true},
+        {2, "1:\\x", false},      {2, "é:\\x", true},   // a letter by the string's letter class
+        {2, "é:", true},          {2, "×:\\x", false},  // U+00D7 is a sign
+        {2, ":\\x", false},       {2, "\\x", true},    {2, "/x", true},    {2, "\\\\server", true},
+        {2, R"(\\?\C:\x)", true}, {2, "", false},      {2, "x", false},    {2, "a\\b", false},
+        {3, "\\x", true},         {3, "C:", true},     {0, "\\x", false},  {0, "/x", true},
+        {0, "C:\\x", false},      {0, "C:", false},    {1, "/x", true},    {1, "", false},
     };
     ExpectRows(rows, KoPathUtils::IsAbsolute);
 }
@@ -170,12 +142,9 @@ TEST(PathSyntax, FoldCase) {
     // '@', '[', '`' and '{' stand next to the letter ranges; only style 1
     // keeps case.
     const std::vector<TextRow> rows = {
-        {0, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
-        {2, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
-        {3, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
-        {-1, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
-        {1, "AbC:\\Éx@[`{Z", "AbC:\\Éx@[`{Z"},
-        {2, "", ""},
+        {0, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"}, {2, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {3, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"}, {-1, "AbC:\\Éx@[`{Z", "abc:\\Éx@[`{z"},
+        {1, "AbC:\\Éx@[`{Z", "AbC:\\Éx@[`{Z"}, {2, "", ""},
     };
     ExpectRows(rows, KoPathUtils::FoldCase);
     // Only A to Z move, also when a larger code point ends in their bits.

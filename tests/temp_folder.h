@@ -13,8 +13,9 @@
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix) {
-        std::mt19937_64 random(std::random_device{}() ^
-                               uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937_64 random(
+            std::random_device{}() ^
+            uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
         path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
@@ -24,7 +25,8 @@ public:
         namespace fs = std::filesystem;
         std::error_code ignored;
         for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
         fs::remove_all(path_, ignored);
     }

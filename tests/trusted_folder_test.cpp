@@ -129,7 +129,8 @@ TEST(TrustedFolder, LiesInFolderComparesWholeNames) {
         {u"/", u"/", true},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(LiesInFolder(row.path, row.folder), row.inside) << Narrow(row.path) << " in " << Narrow(row.folder);
+        EXPECT_EQ(LiesInFolder(row.path, row.folder), row.inside)
+            << Narrow(row.path) << " in " << Narrow(row.folder);
     }
 }
 
@@ -160,11 +161,14 @@ TEST(TrustedFolder, StepsOfAFolder) {
         if (steps.root.empty()) continue;
         // Every step leads back to the folder, trailing separator aside.
         const std::u16string whole = steps.Through(row.names.size());
-        EXPECT_TRUE(LiesInFolder(row.folder, whole) && LiesInFolder(whole, row.folder)) << Narrow(row.folder);
+        EXPECT_TRUE(LiesInFolder(row.folder, whole) && LiesInFolder(whole, row.folder))
+            << Narrow(row.folder);
     }
     const FolderSteps steps = StepsOf(u"C:\\Users\\ann\\AppData");
-    const std::u16string through[] = {u"C:\\", u"C:\\Users", u"C:\\Users\\ann", u"C:\\Users\\ann\\AppData"};
-    for (std::size_t count = 0; count < 4; ++count) EXPECT_EQ(steps.Through(count), through[count]) << count;
+    const std::u16string through[] = {u"C:\\", u"C:\\Users", u"C:\\Users\\ann",
+                                      u"C:\\Users\\ann\\AppData"};
+    for (std::size_t count = 0; count < 4; ++count)
+        EXPECT_EQ(steps.Through(count), through[count]) << count;
     EXPECT_EQ(StepsOf(u"/home/ann").Through(2), u"/home/ann");
 }
 

@@ -90,8 +90,12 @@ TEST(UstringUtf8Blocks, EveryByteCountMatchesTheReference) {
         cyrillic.insert(cyrillic.end(), {0xD0, static_cast<unsigned char>(0x90 + i)});
         emoji_run.insert(emoji_run.end(), {0xF0, 0x9F, 0x98, static_cast<unsigned char>(0x80 + i)});
     }
-    texts.insert(texts.end(), {{"latin", latin}, {"cjk", cjk}, {"emoji", emoji}, {"mixed", mixed},
-                               {"cyrillic", cyrillic}, {"emoji run", emoji_run}});
+    texts.insert(texts.end(), {{"latin", latin},
+                               {"cjk", cjk},
+                               {"emoji", emoji},
+                               {"mixed", mixed},
+                               {"cyrillic", cyrillic},
+                               {"emoji run", emoji_run}});
     ustring s("");
     for (const auto& [name, bytes] : texts) {
         for (uint32_t count = 1; count <= bytes.size(); ++count) {

@@ -52,14 +52,27 @@ TEST(UstringCompare, IsAlphaUsesTheLetterTable) {
         bool letters;
     };
     const std::vector<Case> cases = {
-        {{}, true},         {{'C'}, true},      {{0xE9}, true},     {{0x1C5}, true},
-        {{0xAA, 0xB5, 0xBA}, true},             {{0x24F}, true},    {{'a', 'Z'}, true},
-        {{'1'}, false},     {{'C', ':'}, false}, {{0xD7}, false},   {{0xF7}, false},
-        {{0x250}, false},   {{0x2D3}, false},   {{0x3A9}, false},   {{0x2D4}, false},
-        {{0x10041}, false}, {{'a', 0x40}, false},
+        {{}, true},
+        {{'C'}, true},
+        {{0xE9}, true},
+        {{0x1C5}, true},
+        {{0xAA, 0xB5, 0xBA}, true},
+        {{0x24F}, true},
+        {{'a', 'Z'}, true},
+        {{'1'}, false},
+        {{'C', ':'}, false},
+        {{0xD7}, false},
+        {{0xF7}, false},
+        {{0x250}, false},
+        {{0x2D3}, false},
+        {{0x3A9}, false},
+        {{0x2D4}, false},
+        {{0x10041}, false},
+        {{'a', 0x40}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FromCodePoints(c.text).is_alpha(), c.letters) << ::testing::PrintToString(FromCodePoints(c.text));
+        EXPECT_EQ(FromCodePoints(c.text).is_alpha(), c.letters)
+            << ::testing::PrintToString(FromCodePoints(c.text));
     }
     uint32_t letters = 0;
     for (uint32_t c = 0; c < 0x400; ++c) letters += ustring(c, 1).is_alpha();
@@ -76,11 +89,11 @@ TEST(UstringSearch, FindFollowsStartAndBounds) {
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {"abcabc", "c", 3, 5},    {"abcabc", "bc", -2, 4},  {"abcabc", "abc", -7, npos},
-        {"abcabc", "abc", 0, 0},  {"abcabc", "abc", 1, 3},  {"abcabc", "cab", 0, 2},
-        {"abc", "", 2, 2},        {"abc", "", 3, npos},     {"abc", "abcd", 0, npos},
-        {"", "", 0, npos},        {"", "a", 0, npos},       {"abc", "c", npos, npos},
-        {"abc", "bd", 0, npos},   {"aab", "ab", 0, 1},
+        {"abcabc", "c", 3, 5},   {"abcabc", "bc", -2, 4}, {"abcabc", "abc", -7, npos},
+        {"abcabc", "abc", 0, 0}, {"abcabc", "abc", 1, 3}, {"abcabc", "cab", 0, 2},
+        {"abc", "", 2, 2},       {"abc", "", 3, npos},    {"abc", "abcd", 0, npos},
+        {"", "", 0, npos},       {"", "a", 0, npos},      {"abc", "c", npos, npos},
+        {"abc", "bd", 0, npos},  {"aab", "ab", 0, 1},
     };
     for (const auto& c : cases) {
         const ustring text(c.text);
@@ -104,10 +117,14 @@ TEST(UstringSearch, FindsAndMissesU0000) {
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {{'a', 0, 'b'}, {0}, 1},          {{'a', 0, 'b'}, {0, 'b'}, 1},
-        {{'a', 0, 'b'}, {'a', 0}, 0},     {{'a', 0, 'b'}, {0, 0}, npos},
-        {{'a', 'b'}, {0}, npos},          {{'a', 'b'}, {'b', 0}, npos},
-        {{0}, {0}, 0},                    {{0, 0}, {0, 0}, 0},
+        {{'a', 0, 'b'}, {0}, 1},
+        {{'a', 0, 'b'}, {0, 'b'}, 1},
+        {{'a', 0, 'b'}, {'a', 0}, 0},
+        {{'a', 0, 'b'}, {0, 0}, npos},
+        {{'a', 'b'}, {0}, npos},
+        {{'a', 'b'}, {'b', 0}, npos},
+        {{0}, {0}, 0},
+        {{0, 0}, {0, 0}, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FromCodePoints(c.text).find(FromCodePoints(c.needle)), c.expected)
@@ -149,9 +166,9 @@ TEST(UstringSearch, NothingLooksPastTheEndOfTheText) {
     }
     const ustring abc("abc");
     const std::vector<std::pair<std::vector<uint32_t>, int32_t>> searches = {
-        {{'c'}, 2},        {{'a', 'b', 'c'}, 0}, {{'X'}, npos},      {{'Y'}, npos},
-        {{'c', 'X'}, npos}, {{0}, npos},         {{'c', 0}, npos},   {{0, 'Y'}, npos},
-        {{'a', 'b', 'c', 'X'}, npos},
+        {{'c'}, 2},       {{'a', 'b', 'c'}, 0}, {{'X'}, npos},
+        {{'Y'}, npos},    {{'c', 'X'}, npos},   {{0}, npos},
+        {{'c', 0}, npos}, {{0, 'Y'}, npos},     {{'a', 'b', 'c', 'X'}, npos},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.history);
@@ -211,12 +228,23 @@ TEST(UstringSubstring, MidLeftAndSliceClipTheirBounds) {
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {s.mid(2, 3), "cde"},      {s.mid(4, npos), "ef"},     {s.mid(4, 100), "ef"},
-        {s.mid(-2, 1), "e"},       {s.mid(6, 1), ""},          {s.mid(-7, 1), ""},
-        {s.mid(1, 0), ""},         {s.mid(5, UINT32_MAX), "f"},
-        {ustring("abc").left(2), "ab"}, {ustring("abc").left(5), "abc"}, {ustring("abc").left(0), ""},
-        {s.slice(1, 3), "bc"},     {s.slice(3, 1), "bc"},      {s.slice(-2, npos), "ef"},
-        {s.slice(0, -1), "abcde"}, {s.slice(-10, 2), "ab"},    {s.slice(4, 4), ""},
+        {s.mid(2, 3), "cde"},
+        {s.mid(4, npos), "ef"},
+        {s.mid(4, 100), "ef"},
+        {s.mid(-2, 1), "e"},
+        {s.mid(6, 1), ""},
+        {s.mid(-7, 1), ""},
+        {s.mid(1, 0), ""},
+        {s.mid(5, UINT32_MAX), "f"},
+        {ustring("abc").left(2), "ab"},
+        {ustring("abc").left(5), "abc"},
+        {ustring("abc").left(0), ""},
+        {s.slice(1, 3), "bc"},
+        {s.slice(3, 1), "bc"},
+        {s.slice(-2, npos), "ef"},
+        {s.slice(0, -1), "abcde"},
+        {s.slice(-10, 2), "ab"},
+        {s.slice(4, 4), ""},
         {s.slice(INT32_MIN, npos), "abcdef"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {

@@ -49,10 +49,14 @@ TEST(UstringUtf8, DecodesByTheLeadByteRules) {
         {"cut after A", {0x41, 0xE2, 0x82, 0}, 0, {0x41, 0x3F}},
         {"cut by count", {0xC3, 0xA9}, 1, {0x3F}},
         {"cut four-byte at the end", {0x61, 0xF0, 0x9F, 0x98}, 4, {0x61, 0x3F}},
-        {"ascii blocks then zero", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 'j'}, 11,
+        {"ascii blocks then zero",
+         {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 0, 'j'},
+         11,
          {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i'}},
         {"zero inside a block", {'a', 'b', 'c', 0, 'e', 'f', 'g', 'h', 'i'}, 9, {'a', 'b', 'c'}},
-        {"ascii run then two-byte", {'p', 'a', 't', 'h', '/', 't', 'o', '/', 0xC3, 0xA9, '!'}, 11,
+        {"ascii run then two-byte",
+         {'p', 'a', 't', 'h', '/', 't', 'o', '/', 0xC3, 0xA9, '!'},
+         11,
          {'p', 'a', 't', 'h', '/', 't', 'o', '/', 0xE9, '!'}},
     };
     for (const auto& c : cases) {
@@ -145,13 +149,15 @@ TEST(UstringToUtf16, EncodesOrderMarkAndSurrogates) {
 
     char16_t* big = s.to_utf16(&count, ustring::UTF16_BE, true);
     EXPECT_EQ(count, 8u);
-    EXPECT_EQ(Bytes(big, count), (std::vector<uint8_t>{0xFE, 0xFF, 0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}));
+    EXPECT_EQ(Bytes(big, count),
+              (std::vector<uint8_t>{0xFE, 0xFF, 0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00}));
     EXPECT_EQ(big[4], 0);
     delete[] big;
 
     char16_t* host = s.to_utf16(&count, ustring::UTF16, false);
     EXPECT_EQ(count, 6u);
-    EXPECT_EQ(std::vector<char16_t>(host, host + 4), (std::vector<char16_t>{0x41, 0xD83D, 0xDE00, 0}));
+    EXPECT_EQ(std::vector<char16_t>(host, host + 4),
+              (std::vector<char16_t>{0x41, 0xD83D, 0xDE00, 0}));
     delete[] host;
 
     char16_t* other = s.to_utf16(&count, 0, false);  // any other code is big-endian
@@ -186,7 +192,8 @@ TEST(UstringToUtf16, CarriesInvalidValuesByTheFormula) {
 }
 
 TEST(UstringToUtf16, RoundTripsValidText) {
-    const ustring original = FromCodePoints({'a', 0xE9, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF, 0xFEFF});
+    const ustring original =
+        FromCodePoints({'a', 0xE9, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF, 0xFEFF});
     for (int32_t encoding : {ustring::UTF16, ustring::UTF16_LE, ustring::UTF16_BE}) {
         for (bool mark : {false, true}) {
             uint32_t bytes = 0;

@@ -71,8 +71,9 @@ void ExpectDecodingMatches(const Units& units) {
         for (bool last_is_zero_unit : {false, true}) {
             // Described only on failure: most inputs pass.
             auto where = [&] {
-                return testing::Message() << "units " << Describe(units) << " big_endian "
-                                          << big_endian << " last_is_zero_unit " << last_is_zero_unit;
+                return testing::Message()
+                       << "units " << Describe(units) << " big_endian " << big_endian
+                       << " last_is_zero_unit " << last_is_zero_unit;
             };
             const size_t room = input.size() + kDecodeRoom;
             Points expected(room + kGuardSlots, kGuard);
@@ -81,11 +82,12 @@ void ExpectDecodingMatches(const Units& units) {
             const char16_t* last = first + input.size();
             const uint32_t* expected_end =
                 scalar::decode_utf16(first, last, big_endian, last_is_zero_unit, expected.data());
-            const uint32_t* actual_end = ustring_codec::decode_utf16(first, last, big_endian,
-                                                                     last_is_zero_unit, actual.data());
+            const uint32_t* actual_end = ustring_codec::decode_utf16(
+                first, last, big_endian, last_is_zero_unit, actual.data());
             const auto expected_count = static_cast<size_t>(expected_end - expected.data());
             ASSERT_EQ(actual_end - actual.data(), expected_end - expected.data()) << where();
-            EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + expected_count, actual.begin()))
+            EXPECT_TRUE(
+                std::equal(expected.begin(), expected.begin() + expected_count, actual.begin()))
                 << where();
             EXPECT_TRUE(std::all_of(actual.begin() + room, actual.end(),
                                     [](uint32_t slot) { return slot == kGuard; }))
@@ -103,12 +105,14 @@ void ExpectEncodingMatches(const Points& points) {
     const uint64_t length = scalar::utf16_length(first, last);
     ASSERT_EQ(ustring_codec::utf16_length(first, last), length);
     for (bool big_endian : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "code points " << points.size() << " big_endian "
-                                        << big_endian);
+        SCOPED_TRACE(testing::Message()
+                     << "code points " << points.size() << " big_endian " << big_endian);
         Units expected(length + kGuardSlots, kUnitGuard);
         Units actual(length + kGuardSlots, kUnitGuard);
-        const char16_t* expected_end = scalar::encode_utf16(first, last, big_endian, expected.data());
-        const char16_t* actual_end = ustring_codec::encode_utf16(first, last, big_endian, actual.data());
+        const char16_t* expected_end =
+            scalar::encode_utf16(first, last, big_endian, expected.data());
+        const char16_t* actual_end =
+            ustring_codec::encode_utf16(first, last, big_endian, actual.data());
         ASSERT_EQ(expected_end - expected.data(), static_cast<std::ptrdiff_t>(length));
         ASSERT_EQ(actual_end - actual.data(), static_cast<std::ptrdiff_t>(length));
         EXPECT_EQ(actual, expected) << "units or guards differ";
@@ -209,7 +213,7 @@ TEST(Utf16Levels, DecodesPairedTextCutAtEveryLength) {
 // Random units drawn from values that matter to the decoders, with their
 // byte-swapped forms, so that either order meets every kind.
 Units RandomUnits(std::mt19937& rng, size_t length) {
-    static const char16_t kKinds[] = {u'a', 0x00E9, 0x4E2D, 0xFFFF, 0xFEFF, 0xFFFE, 0xD800,
+    static const char16_t kKinds[] = {u'a',   0x00E9, 0x4E2D, 0xFFFF, 0xFEFF, 0xFFFE, 0xD800,
                                       0xDBFF, 0xDC00, 0xDFFF, 0xD83D, 0xDE00, 0};
     Units units;
     for (size_t k = 0; k < length; ++k) {
@@ -259,9 +263,9 @@ TEST(Utf16Levels, CountsAtUnalignedStarts) {
     }
 }
 
-const uint32_t kCodePointKinds[] = {u'a',     0x7F,     0x80,       0x4E2D,     0xFEFF,
-                                    0xFFFF,   0xD800,   0xDC00,     0xDFFF,     0x10000,
-                                    0x1F600,  0x10FFFF, 0x110000,   0x1FFFFF,   0x12345678,
+const uint32_t kCodePointKinds[] = {u'a',       0x7F,       0x80,       0x4E2D,   0xFEFF,
+                                    0xFFFF,     0xD800,     0xDC00,     0xDFFF,   0x10000,
+                                    0x1F600,    0x10FFFF,   0x110000,   0x1FFFFF, 0x12345678,
                                     0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0};
 
 TEST(Utf16Levels, EncodesEveryKindAtEveryPositionAndLength) {

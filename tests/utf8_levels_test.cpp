@@ -25,9 +25,9 @@ constexpr uint32_t kGuardValue = 0xA5A5A5A5;
 
 // The decoded code points of `bytes` by `decode`, from an input that ends
 // at a guard page; fails the test on a write past the room.
-std::vector<uint32_t> DecodeAtPageEnd(
-    uint32_t* (*decode)(const unsigned char*, const unsigned char*, uint32_t*),
-    const Bytes& bytes) {
+std::vector<uint32_t> DecodeAtPageEnd(uint32_t* (*decode)(const unsigned char*,
+                                                          const unsigned char*, uint32_t*),
+                                      const Bytes& bytes) {
     static GuardedMemory memory(1 << 16);
     const std::size_t n = bytes.size();
     EXPECT_LE(n, memory.usable());
@@ -77,8 +77,8 @@ struct Background {
     const char* name;
     int length;
 };
-const Background kBackgrounds[] = {{"ASCII", 1},      {"two-byte", 2}, {"three-byte", 3},
-                                   {"four-byte", 4},  {"mixed", 0}};
+const Background kBackgrounds[] = {
+    {"ASCII", 1}, {"two-byte", 2}, {"three-byte", 3}, {"four-byte", 4}, {"mixed", 0}};
 
 // Pieces that no vector block may take as they stand.
 const std::vector<std::pair<const char*, Bytes>> kHostile = {
@@ -113,8 +113,8 @@ TEST(Utf8Levels, HostilePiecesAtEveryPositionMatchScalar) {
                 Bytes b(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
                 b.insert(b.end(), piece.begin(), piece.end());
                 b.insert(b.end(), text.begin() + static_cast<std::ptrdiff_t>(at), text.end());
-                ExpectLikeScalar(b, std::string(name) + " at " + std::to_string(at) + " in " +
-                                        background.name);
+                ExpectLikeScalar(
+                    b, std::string(name) + " at " + std::to_string(at) + " in " + background.name);
             }
         }
     }
@@ -167,7 +167,8 @@ TEST(Utf8Levels, RandomBytesMatchScalar) {
         if (mostly.empty()) continue;
         for (int k = static_cast<int>(rng() % 4); k > 0; --k) {
             const auto& range = kClasses[rng() % 6];
-            const auto value = static_cast<unsigned char>(range[0] + rng() % (range[1] - range[0] + 1));
+            const auto value =
+                static_cast<unsigned char>(range[0] + rng() % (range[1] - range[0] + 1));
             mostly[rng() % mostly.size()] = rng() % 8 == 0 ? 0 : value;
         }
         ExpectLikeScalar(mostly, "mostly valid");

@@ -19,7 +19,8 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 // form is fully qualified, and the plain form of its long form is itself.
 TEST(WindowsPathForms, OnlyFullyQualifiedPathsHaveALongFormAndComeBackFromIt) {
     const std::pair<std::u16string, std::u16string> rows[] = {
-        {u"C:\\Users\\u1\\AppData\\Local\\params.dat", u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
+        {u"C:\\Users\\u1\\AppData\\Local\\params.dat",
+         u"\\\\?\\C:\\Users\\u1\\AppData\\Local\\params.dat"},
         {u"z:\\", u"\\\\?\\z:\\"},
         // Every edge of the two letter ranges, and the signs just beside them.
         {u"A:\\x", u"\\\\?\\A:\\x"},
@@ -33,19 +34,19 @@ TEST(WindowsPathForms, OnlyFullyQualifiedPathsHaveALongFormAndComeBackFromIt) {
         {u"C:\\name. ", u"\\\\?\\C:\\name. "},  // taken as it stands
         {u"\\\\server\\share\\dir", u"\\\\?\\UNC\\server\\share\\dir"},
         {u"\\\\server\\share", u"\\\\?\\UNC\\server\\share"},
-        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},  // the shortest share: one letter each
+        {u"\\\\s\\t", u"\\\\?\\UNC\\s\\t"},            // the shortest share: one letter each
         {u"\\\\??\\share", u"\\\\?\\UNC\\??\\share"},  // a server name, if an odd one
         {u"", u""},
         {u"params.dat", u""},
         {u"C:", u""},
-        {u"C:params.dat", u""},           // relative to the drive's current folder
-        {u"\\Users\\params.dat", u""},    // relative to the current drive
+        {u"C:params.dat", u""},         // relative to the drive's current folder
+        {u"\\Users\\params.dat", u""},  // relative to the current drive
         {u"C:/Users", u""},
         {u"\\\\server/share", u""},
         {u"1:\\x", u""},
-        {u"\u00e9:\\x", u""},             // only ASCII letters name drives
-        {u"\\\\?\\C:\\x", u""},           // already a long form: not what the path layer gives
-        {u"\\\\.\\C:\\x", u""},           // a device
+        {u"\u00e9:\\x", u""},    // only ASCII letters name drives
+        {u"\\\\?\\C:\\x", u""},  // already a long form: not what the path layer gives
+        {u"\\\\.\\C:\\x", u""},  // a device
         {u"\\\\?\\UNC\\server\\share", u""},
         {u"\\\\server", u""},
         {u"\\\\server\\", u""},

@@ -10,8 +10,7 @@
 namespace ustring_codec {
 
 const Kernels kScalarKernels = {scalar::decode_utf8, scalar::count_utf16_units,
-                                scalar::decode_utf16, scalar::utf16_length,
-                                scalar::encode_utf16};
+                                scalar::decode_utf16, scalar::utf16_length, scalar::encode_utf16};
 
 namespace {
 
@@ -24,11 +23,10 @@ std::atomic<const Choice*> g_choice{nullptr};
 
 // Kernel tables are looked up once per level and kept with it.
 const Choice* choice_for(Level level) {
-    static const Choice choices[] = {
-        {Level::scalar, &kernels_of(Level::scalar)},
-        {Level::sse2, &kernels_of(Level::sse2)},
-        {Level::avx2, &kernels_of(Level::avx2)},
-        {Level::avx512, &kernels_of(Level::avx512)}};
+    static const Choice choices[] = {{Level::scalar, &kernels_of(Level::scalar)},
+                                     {Level::sse2, &kernels_of(Level::sse2)},
+                                     {Level::avx2, &kernels_of(Level::avx2)},
+                                     {Level::avx512, &kernels_of(Level::avx512)}};
     return &choices[static_cast<int>(level)];
 }
 

@@ -32,8 +32,8 @@ uint64_t saved_register_states() {
 
 bool has(unsigned reg, unsigned bit) { return (reg >> bit) & 1u; }
 
-constexpr uint64_t kSseAvxStates = 0x6;      // XMM and YMM
-constexpr uint64_t kAvx512States = 0xE6;     // and opmask, ZMM0-15 upper, ZMM16-31
+constexpr uint64_t kSseAvxStates = 0x6;   // XMM and YMM
+constexpr uint64_t kAvx512States = 0xE6;  // and opmask, ZMM0-15 upper, ZMM16-31
 
 struct Features {
     bool sse2 = false, avx2 = false, avx512 = false;
@@ -70,8 +70,7 @@ const Kernels kSse2Kernels = {sse2::decode_utf8, sse2::count_utf16_units, sse2::
 const Kernels kAvx2Kernels = {avx2::decode_utf8, avx2::count_utf16_units, avx2::decode_utf16,
                               avx2::utf16_length, avx2::encode_utf16};
 const Kernels kAvx512Kernels = {avx512::decode_utf8, avx512::count_utf16_units,
-                                avx512::decode_utf16, avx512::utf16_length,
-                                avx512::encode_utf16};
+                                avx512::decode_utf16, avx512::utf16_length, avx512::encode_utf16};
 
 }  // namespace
 

@@ -54,13 +54,9 @@ ustring::ustring(const ustring& other) : length_(other.length_), capacity_(other
     std::copy_n(other.buffer_, capacity_, buffer_);
 }
 
-ustring::ustring(const char* utf8) {
-    assign_utf8(utf8 ? utf8 : "", 0);
-}
+ustring::ustring(const char* utf8) { assign_utf8(utf8 ? utf8 : "", 0); }
 
-ustring::ustring(const char16_t* utf16) {
-    assign_utf16(utf16, 0, 0);
-}
+ustring::ustring(const char16_t* utf16) { assign_utf16(utf16, 0, 0); }
 
 ustring::~ustring() {
     release_caches();

@@ -28,8 +28,8 @@ __m256i set16(uint16_t value) { return _mm256_set1_epi16(static_cast<short>(valu
 
 // Swaps the two bytes of every 16-bit lane.
 __m256i swap_unit_bytes(__m256i v) {
-    const __m256i order = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
-                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i order = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
+                                           0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     return _mm256_shuffle_epi8(v, order);
 }
 
@@ -54,7 +54,8 @@ uint32_t lane_bits(__m256i lanes) {
 __m256i lanes_of(uint32_t bits) {
     const __m256i lane_bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
                                                4096, 8192, 16384, -32768);
-    return _mm256_cmpeq_epi16(_mm256_and_si256(set16(static_cast<uint16_t>(bits)), lane_bit), lane_bit);
+    return _mm256_cmpeq_epi16(_mm256_and_si256(set16(static_cast<uint16_t>(bits)), lane_bit),
+                              lane_bit);
 }
 
 // For each set of kept lanes of eight 32-bit lanes, the lanes in order.
@@ -77,7 +78,8 @@ constexpr KeepTable kKeepTable = make_keep_table();
 
 // Writes the kept lanes of eight 32-bit lanes in order; returns the end.
 uint32_t* store_kept(uint32_t* out, __m256i points, uint32_t kept) {
-    const __m128i indexes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepTable.lanes[kept]));
+    const __m128i indexes =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepTable.lanes[kept]));
     store(out, _mm256_permutevar8x32_epi32(points, _mm256_cvtepu8_epi32(indexes)));
     return out + _mm_popcnt_u32(kept);
 }
@@ -99,8 +101,10 @@ uint32_t* decode_planned_block(__m256i units, const utf16_lanes::BlockPlan& plan
     // 4-7 and 12-15.
     const __m256i lower_lanes = _mm256_unpacklo_epi16(low, high);
     const __m256i upper_lanes = _mm256_unpackhi_epi16(low, high);
-    out = store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x20), plan.kept & 0xFF);
-    return store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x31), plan.kept >> 8);
+    out = store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x20),
+                     plan.kept & 0xFF);
+    return store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x31),
+                      plan.kept >> 8);
 }
 
 template <bool kBigEndian>
@@ -158,9 +162,9 @@ __m256i pair_lanes(__m256i points) {
 // the pair, its high unit cut to 16 bits.
 __m256i unit_words(__m256i points, __m256i pairs) {
     const __m256i offset = _mm256_sub_epi32(points, _mm256_set1_epi32(0x10000));
-    const __m256i first = _mm256_and_si256(
-        _mm256_add_epi32(_mm256_srli_epi32(offset, 10), _mm256_set1_epi32(0xD800)),
-        _mm256_set1_epi32(0xFFFF));
+    const __m256i first =
+        _mm256_and_si256(_mm256_add_epi32(_mm256_srli_epi32(offset, 10), _mm256_set1_epi32(0xD800)),
+                         _mm256_set1_epi32(0xFFFF));
     const __m256i second = _mm256_or_si256(_mm256_and_si256(points, _mm256_set1_epi32(0x3FF)),
                                            _mm256_set1_epi32(0xDC00));
     return _mm256_blendv_epi8(points, _mm256_or_si256(first, _mm256_slli_epi32(second, 16)), pairs);
@@ -193,7 +197,8 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
         // store of eight units within the sixteen code points left.
         __m256i words = unit_words(a, pairs_a);
         if (kBigEndian) words = swap_unit_bytes(words);
-        const unsigned pair_bits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pairs_a)));
+        const unsigned pair_bits =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(pairs_a)));
         const __m128i lower = _mm_shuffle_epi8(
             _mm256_castsi256_si128(words),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairTable.bytes[pair_bits & 0xF])));
@@ -210,7 +215,8 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
 }
 
 uint32_t zero_unit_bits(__m256i units) {
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
 }
 
 // The text has no count: it ends at its zero unit, and nothing past that
@@ -265,7 +271,8 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     uint64_t pairs = 0;
     while (last - p >= kBlock) {
         const std::ptrdiff_t blocks = (last - p) / kBlock;
-        const uint32_t* round_end = p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
+        const uint32_t* round_end =
+            p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
         __m256i counts = _mm256_setzero_si256();
         for (; p != round_end; p += kBlock) {
             counts = _mm256_sub_epi32(counts, pair_lanes(load(p)));

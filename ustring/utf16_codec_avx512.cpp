@@ -21,7 +21,9 @@ constexpr std::ptrdiff_t kPointBlock = 16;  // code points per encoding step
 using utf16_lanes::first_lanes;
 
 // The byte order of one unit swapped, in each 128-bit lane.
-__m128i unit_byte_swap() { return _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14); }
+__m128i unit_byte_swap() {
+    return _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+}
 
 // Swaps the two bytes of every 16-bit lane.
 __m512i swap_unit_bytes(__m512i v) {
@@ -73,7 +75,8 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
         const uint32_t high = high_surrogates(units);
         if (high == 0) {
             _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
-            _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+            _mm512_storeu_si512(out + 16,
+                                _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
             p += kUnitBlock;
             out += kUnitBlock;
             continue;
@@ -93,7 +96,8 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
     if (high == 0) {
         const auto lower_lanes = static_cast<__mmask16>(lanes);
         const auto upper_lanes = static_cast<__mmask16>(lanes >> 16);
-        _mm512_mask_storeu_epi32(out, lower_lanes, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+        _mm512_mask_storeu_epi32(out, lower_lanes,
+                                 _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
         _mm512_mask_storeu_epi32(out + 16, upper_lanes,
                                  _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
         return out + count;
@@ -109,9 +113,9 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
 // the pair, its high unit cut to 16 bits.
 __m512i unit_words(__m512i points, __mmask16 pairs) {
     const __m512i offset = _mm512_sub_epi32(points, _mm512_set1_epi32(0x10000));
-    const __m512i first = _mm512_and_si512(
-        _mm512_add_epi32(_mm512_srli_epi32(offset, 10), _mm512_set1_epi32(0xD800)),
-        _mm512_set1_epi32(0xFFFF));
+    const __m512i first =
+        _mm512_and_si512(_mm512_add_epi32(_mm512_srli_epi32(offset, 10), _mm512_set1_epi32(0xD800)),
+                         _mm512_set1_epi32(0xFFFF));
     const __m512i second = _mm512_or_si512(_mm512_and_si512(points, _mm512_set1_epi32(0x3FF)),
                                            _mm512_set1_epi32(0xDC00));
     return _mm512_mask_or_epi32(points, pairs, first, _mm512_slli_epi32(second, 16));

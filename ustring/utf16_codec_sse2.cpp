@@ -26,7 +26,9 @@ void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); 
 
 __m128i set16(uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
 
-__m128i swap_unit_bytes(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+__m128i swap_unit_bytes(__m128i v) {
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
 
 template <bool kBigEndian>
 __m128i load_units(const char16_t* p) {
@@ -132,9 +134,10 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
 // the pair, its high unit cut to 16 bits.
 __m128i unit_words(__m128i points, __m128i pairs) {
     const __m128i offset = _mm_sub_epi32(points, _mm_set1_epi32(0x10000));
-    const __m128i first = _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800)),
-                                        _mm_set1_epi32(0xFFFF));
-    const __m128i second = _mm_or_si128(_mm_and_si128(points, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00));
+    const __m128i first = _mm_and_si128(
+        _mm_add_epi32(_mm_srli_epi32(offset, 10), _mm_set1_epi32(0xD800)), _mm_set1_epi32(0xFFFF));
+    const __m128i second =
+        _mm_or_si128(_mm_and_si128(points, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00));
     return select(pairs, _mm_or_si128(first, _mm_slli_epi32(second, 16)), points);
 }
 
@@ -250,7 +253,8 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     uint64_t pairs = 0;
     while (last - p >= kBlock) {
         const std::ptrdiff_t blocks = (last - p) / kBlock;
-        const uint32_t* round_end = p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
+        const uint32_t* round_end =
+            p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
         __m128i counts = _mm_setzero_si128();
         for (; p != round_end; p += kBlock) {
             counts = _mm_sub_epi32(counts, pair_lanes(load(p)));

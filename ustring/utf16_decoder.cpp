@@ -46,9 +46,7 @@ bool has_high_surrogate(const char16_t* p) {
 template <bool kBigEndian>
 uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                           uint32_t* out) {
-    auto unit_at = [](const char16_t* q) -> uint32_t {
-        return kBigEndian ? swap_bytes(*q) : *q;
-    };
+    auto unit_at = [](const char16_t* q) -> uint32_t { return kBigEndian ? swap_bytes(*q) : *q; };
     // While a block remains, a pair's second unit lies inside the input.
     while (last - p >= kUnitBlock) {
         const uint32_t w = unit_at(p);

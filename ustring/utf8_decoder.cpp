@@ -60,8 +60,8 @@ inline uint32_t decode_sequence(const unsigned char* p, uint32_t* out) {
         return 3;
     }
     if (lead < 0xF8) {
-        *out = ((lead & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
-               (p[3] & 0x3Fu);
+        *out =
+            ((lead & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
         return 4;
     }
     *out = kReplacement;
@@ -103,8 +103,9 @@ inline void store_three_byte_values(uint64_t v, uint32_t* out) {
 // The code points of two four-byte sequences in v, worked out side by side
 // in 32-bit lanes: no bit moves out of its own sequence's lane.
 inline void store_four_byte_values(uint64_t v, uint32_t* out) {
-    const uint64_t lanes = ((v & 0x0000000700000007ull) << 18) | ((v & 0x00003F0000003F00ull) << 4) |
-                           ((v >> 10) & 0x00000FC000000FC0ull) | ((v >> 24) & 0x0000003F0000003Full);
+    const uint64_t lanes =
+        ((v & 0x0000000700000007ull) << 18) | ((v & 0x00003F0000003F00ull) << 4) |
+        ((v >> 10) & 0x00000FC000000FC0ull) | ((v >> 24) & 0x0000003F0000003Full);
     out[0] = static_cast<uint32_t>(lanes);
     out[1] = static_cast<uint32_t>(lanes >> 32);
 }

@@ -46,9 +46,9 @@ bool take_ascii(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
 bool take_two_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
     const __m256i marks = _mm256_and_si256(bytes, _mm256_set1_epi16(short(0xC0E0)));
     if (!all_lanes(_mm256_cmpeq_epi16(marks, _mm256_set1_epi16(short(0x80C0))))) return false;
-    const __m256i values = _mm256_or_si256(
-        _mm256_slli_epi16(_mm256_and_si256(bytes, _mm256_set1_epi16(0x1F)), 6),
-        _mm256_and_si256(_mm256_srli_epi16(bytes, 8), _mm256_set1_epi16(0x3F)));
+    const __m256i values =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(bytes, _mm256_set1_epi16(0x1F)), 6),
+                        _mm256_and_si256(_mm256_srli_epi16(bytes, 8), _mm256_set1_epi16(0x3F)));
     auto* o = reinterpret_cast<__m256i*>(out);
     _mm256_storeu_si256(o, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(values)));
     _mm256_storeu_si256(o + 1, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(values, 1)));
@@ -60,9 +60,8 @@ bool take_two_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
 // Eight three-byte sequences in the 24 bytes at p, each spread into a
 // 32-bit lane: lead 1110xxxx, then two continuation bytes.
 bool take_three_byte_run(const unsigned char*& p, uint32_t*& out) {
-    const __m256i bytes =
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
-                            reinterpret_cast<const __m128i*>(p));
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                              reinterpret_cast<const __m128i*>(p));
     const __m256i spread = _mm256_shuffle_epi8(
         bytes, _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
@@ -140,14 +139,14 @@ bool take_short_sequences(const unsigned char*& p, uint32_t*& out) {
     if (reaches_next && (p[16] & 0xC0) != 0x80) return false;
 
     const __m256i lead = _mm256_cvtepu8_epi16(bytes);
-    const __m256i pair = _mm256_or_si256(
-        _mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
-        _mm256_and_si256(_mm256_cvtepu8_epi16(following), _mm256_set1_epi16(0x3F)));
+    const __m256i pair =
+        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
+                        _mm256_and_si256(_mm256_cvtepu8_epi16(following), _mm256_set1_epi16(0x3F)));
     const __m256i values = _mm256_blendv_epi8(lead, pair, _mm256_cvtepi8_epi16(two));
     const unsigned leads = ~continuation_mask & 0xFFFF;
-    const __m256i order = _mm256_loadu2_m128i(
-        reinterpret_cast<const __m128i*>(kPack.rows[leads >> 8].data()),
-        reinterpret_cast<const __m128i*>(kPack.rows[leads & 0xFF].data()));
+    const __m256i order =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kPack.rows[leads >> 8].data()),
+                            reinterpret_cast<const __m128i*>(kPack.rows[leads & 0xFF].data()));
     const __m256i packed = _mm256_shuffle_epi8(values, order);
     store_packed(_mm256_castsi256_si128(packed), out);
     out += __builtin_popcount(leads & 0xFF);

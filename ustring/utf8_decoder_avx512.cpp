@@ -95,9 +95,9 @@ uint32_t provable_prefix(const Classes& c) {
 __m512i payload_bits(__m512i bytes) {
     const __m512i high_nibbles =
         _mm512_and_si512(_mm512_srli_epi16(bytes, 4), _mm512_set1_epi8(0x0F));
-    const __m512i marks = _mm512_broadcast_i32x4(_mm_setr_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, char(0x80), char(0x80), char(0x80), char(0x80), char(0xC0),
-        char(0xC0), char(0xE0), char(0xF0)));
+    const __m512i marks = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, char(0x80), char(0x80), char(0x80), char(0x80),
+                      char(0xC0), char(0xC0), char(0xE0), char(0xF0)));
     return _mm512_sub_epi8(bytes, _mm512_shuffle_epi8(marks, high_nibbles));
 }
 
@@ -119,16 +119,16 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
     const __m512i payload = payload_bits(bytes);
     const __m512i shifts = value_shifts(bytes);
     const __m512i positions = _mm512_set_epi8(
-        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42,
-        41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
-        18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const __m512i lead_positions = _mm512_maskz_compress_epi8(leads, positions);
     // Lane k of a group gathers the bytes at its lead's position and the
     // three after it (from 64 on, those of the next block).
-    const __m512i spread = _mm512_set_epi8(
-        15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12, 11, 11, 11, 11, 10, 10, 10,
-        10, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2,
-        2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
+    const __m512i spread =
+        _mm512_set_epi8(15, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13, 13, 12, 12, 12, 12, 11, 11, 11,
+                        11, 10, 10, 10, 10, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6, 5, 5, 5,
+                        5, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0);
     const __m512i byte_in_lane = _mm512_set1_epi32(0x03020100);
     const __m512i lane_bits = _mm512_set1_epi32(0x3F3F3F7F);
     const __m512i weights8 = _mm512_set1_epi16(0x0140);       // first byte * 64 + second
@@ -139,12 +139,12 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
             _mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(group)));
         const __m512i lead_index = _mm512_permutexvar_epi8(group_spread, lead_positions);
         const __m512i index = _mm512_add_epi8(lead_index, byte_in_lane);
-        const __m512i gathered = _mm512_and_si512(
-            _mm512_permutex2var_epi8(payload, index, next), lane_bits);
+        const __m512i gathered =
+            _mm512_and_si512(_mm512_permutex2var_epi8(payload, index, next), lane_bits);
         const __m512i pairs = _mm512_maddubs_epi16(gathered, weights8);
         const __m512i whole = _mm512_madd_epi16(pairs, weights16);
-        const __m512i shift = _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts),
-                                               _mm512_set1_epi32(0xFF));
+        const __m512i shift =
+            _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts), _mm512_set1_epi32(0xFF));
         const auto lanes = static_cast<__mmask16>(below(count - group));
         _mm512_mask_storeu_epi32(out + group, lanes, _mm512_srlv_epi32(whole, shift));
     }
@@ -162,14 +162,14 @@ uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64
         18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
     const __m512i following = _mm512_permutex2var_epi8(bytes, plus_one, next);
     for (int half = 0; half < 2; ++half) {
-        const __m512i lead = _mm512_cvtepu8_epi16(
-            half == 0 ? _mm512_castsi512_si256(bytes) : _mm512_extracti64x4_epi64(bytes, 1));
-        const __m512i second = _mm512_cvtepu8_epi16(half == 0
-                                                        ? _mm512_castsi512_si256(following)
-                                                        : _mm512_extracti64x4_epi64(following, 1));
-        const __m512i pair = _mm512_or_si512(
-            _mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6),
-            _mm512_and_si512(second, _mm512_set1_epi16(0x3F)));
+        const __m512i lead = _mm512_cvtepu8_epi16(half == 0 ? _mm512_castsi512_si256(bytes)
+                                                            : _mm512_extracti64x4_epi64(bytes, 1));
+        const __m512i second =
+            _mm512_cvtepu8_epi16(half == 0 ? _mm512_castsi512_si256(following)
+                                           : _mm512_extracti64x4_epi64(following, 1));
+        const __m512i pair =
+            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6),
+                            _mm512_and_si512(second, _mm512_set1_epi16(0x3F)));
         const auto half_leads = static_cast<__mmask32>(leads >> (32 * half));
         const auto half_two = static_cast<__mmask32>(two >> (32 * half));
         const __m512i values =
@@ -208,9 +208,9 @@ bool take_run(__m512i bytes, const unsigned char*& p, uint32_t*& out) {
     if (lead < 0xE0) {
         const __m512i marks = _mm512_and_si512(bytes, _mm512_set1_epi16(short(0xC0E0)));
         if (_mm512_cmpneq_epi16_mask(marks, _mm512_set1_epi16(short(0x80C0))) != 0) return false;
-        const __m512i values = _mm512_or_si512(
-            _mm512_slli_epi16(_mm512_and_si512(bytes, _mm512_set1_epi16(0x1F)), 6),
-            _mm512_and_si512(_mm512_srli_epi16(bytes, 8), _mm512_set1_epi16(0x3F)));
+        const __m512i values =
+            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(bytes, _mm512_set1_epi16(0x1F)), 6),
+                            _mm512_and_si512(_mm512_srli_epi16(bytes, 8), _mm512_set1_epi16(0x3F)));
         _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
         _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
         p += 64;
@@ -225,8 +225,8 @@ bool take_run(__m512i bytes, const unsigned char*& p, uint32_t*& out) {
             45, 47, 46, 45, 42, 44, 43, 42, 39, 41, 40, 39, 36, 38, 37, 36, 33, 35, 34, 33, 30, 32,
             31, 30, 27, 29, 28, 27, 24, 26, 25, 24, 21, 23, 22, 21, 18, 20, 19, 18, 15, 17, 16, 15,
             12, 14, 13, 12, 9, 11, 10, 9, 6, 8, 7, 6, 3, 5, 4, 3, 0, 2, 1, 0);
-        sequences = _mm512_and_si512(_mm512_permutexvar_epi8(spread, bytes),
-                                     _mm512_set1_epi32(0x00FFFFFF));
+        sequences =
+            _mm512_and_si512(_mm512_permutexvar_epi8(spread, bytes), _mm512_set1_epi32(0x00FFFFFF));
         length = 3;
     }
     // Lead marks 1110 or 11110, then continuation bytes; the cleared top
@@ -237,8 +237,8 @@ bool take_run(__m512i bytes, const unsigned char*& p, uint32_t*& out) {
         return false;
     }
     // The lead's bits above each continuation byte's six, as in decode_leads.
-    const __m512i payload = _mm512_and_si512(
-        sequences, _mm512_set1_epi32(length == 3 ? 0x003F3F0F : 0x3F3F3F07));
+    const __m512i payload =
+        _mm512_and_si512(sequences, _mm512_set1_epi32(length == 3 ? 0x003F3F0F : 0x3F3F3F07));
     const __m512i pairs = _mm512_maddubs_epi16(payload, _mm512_set1_epi16(0x0140));
     const __m512i whole = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
     _mm512_storeu_si512(out, length == 3 ? _mm512_srli_epi32(whole, 6) : whole);

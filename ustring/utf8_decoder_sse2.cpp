@@ -64,11 +64,11 @@ bool take_two_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
 bool take_four_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
     const __m128i marks = _mm_and_si128(bytes, _mm_set1_epi32(int(0xC0C0C0F8)));
     if (!all_lanes(_mm_cmpeq_epi32(marks, _mm_set1_epi32(int(0x808080F0))))) return false;
-    const __m128i values = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x07)), 18),
-                     _mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x3F00)), 4)),
-        _mm_or_si128(_mm_and_si128(_mm_srli_epi32(bytes, 10), _mm_set1_epi32(0xFC0)),
-                     _mm_and_si128(_mm_srli_epi32(bytes, 24), _mm_set1_epi32(0x3F))));
+    const __m128i values =
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x07)), 18),
+                                  _mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x3F00)), 4)),
+                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(bytes, 10), _mm_set1_epi32(0xFC0)),
+                                  _mm_and_si128(_mm_srli_epi32(bytes, 24), _mm_set1_epi32(0x3F))));
     store(out, values);
     p += 16;
     out += 4;

@@ -37,10 +37,10 @@ void ForEachComponent(const StyleTraits& style, const uint32_t* p, uint32_t n, S
     if (style.windows && n >= 2 && p[1] == kColon) {
         const bool followed = n >= 3 && p[2] == sep;
         if (p[0] == sep) {
-            sink(Range{1, 1, true});         // the root, carrying the colon
-            sink(Range{1, 0, followed});     // cut at the colon
+            sink(Range{1, 1, true});      // the root, carrying the colon
+            sink(Range{1, 0, followed});  // cut at the colon
         } else {
-            sink(Range{0, 2, followed});     // 'X:'
+            sink(Range{0, 2, followed});  // 'X:'
         }
         start = i = followed ? 3 : 2;
     }

@@ -22,10 +22,12 @@ void Expect(bool condition, const char* what) {
 
 int main() {
     const KoPathUtils::PathStyle windows = 2;
-    const ustring combined =
-        KoPathUtils::Combine(ustring(u"C:\\Games\\.\\Tarn\\"), ustring(u"..\\Saves/slot 1"), windows);
-    Expect(combined == ustring("C:\\Games\\Saves\\slot 1"), "Combine resolves the dots and separators");
-    Expect(combined.length() == 21 && combined.at(-1) == u'1', "the combined text reads back by index");
+    const ustring combined = KoPathUtils::Combine(ustring(u"C:\\Games\\.\\Tarn\\"),
+                                                  ustring(u"..\\Saves/slot 1"), windows);
+    Expect(combined == ustring("C:\\Games\\Saves\\slot 1"),
+           "Combine resolves the dots and separators");
+    Expect(combined.length() == 21 && combined.at(-1) == u'1',
+           "the combined text reads back by index");
 
     const ustring letters(u"\u00c5ngstr\u00f6m");
     Expect(letters.is_alpha() && letters.length() == 8, "ustring decodes UTF-16 and knows letters");

@@ -11,14 +11,16 @@ int wmain(int argc, wchar_t** argv) {
     if (argc != 2 && argc != 3) return 2;
     HKEY link = nullptr;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, argv[1], 0, nullptr, REG_OPTION_CREATE_LINK,
-                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr) != ERROR_SUCCESS) {
+                        KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link,
+                        nullptr) != ERROR_SUCCESS) {
         return 1;
     }
     LONG set = ERROR_SUCCESS;
     if (argc == 3) {
         // The target is stored without its terminating zero.
         const DWORD bytes = static_cast<DWORD>(std::wcslen(argv[2]) * sizeof(wchar_t));
-        set = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(argv[2]), bytes);
+        set = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                             reinterpret_cast<const BYTE*>(argv[2]), bytes);
     }
     RegCloseKey(link);
     return set == ERROR_SUCCESS ? 0 : 1;

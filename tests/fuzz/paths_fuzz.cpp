@@ -43,7 +43,7 @@ constexpr uint32_t kSlash = '/';
 
 // The seed corpus uses entries 0 to 15 only.
 const uint32_t kAlphabet[32] = {
-    '/', '\\', '.', ':', '?', 'C', 'c',  'z', '1', 'a', 'A', '.', '/',   '\\',  0xE9, 0x1F600,
+    '/', '\\', '.', ':', '?', 'C', 'c',  'z', '1', 'a', 'A', '.', '/',   '\\', 0xE9, 0x1F600,
     'U', 'N',  'u', 'n', 'D', 'd', '\\', '/', '.', ':', 'x', 'b', 0x130, 0xC9, 0x0,  'B',
 };
 

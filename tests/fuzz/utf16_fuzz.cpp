@@ -58,8 +58,8 @@ void CheckLevelAgainstScalar(const std::vector<char16_t>& units) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    static const int32_t kEncodings[] = {0, ustring::UTF16, ustring::UTF16_LE, ustring::UTF16_BE,
-                                         1, -1};
+    static const int32_t kEncodings[] = {0, ustring::UTF16, ustring::UTF16_LE, ustring::UTF16_BE, 1,
+                                         -1};
     const int32_t encoding = kEncodings[data[0] % 6];
     const uint32_t selector = data[1] | (uint32_t(data[2]) << 8);
     std::vector<char16_t> units((size - 3) / 2);

@@ -70,8 +70,8 @@ void CheckConversions(ustring& s, const std::vector<char16_t>& host_units) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> points;
     for (size_t i = 0; i + 3 <= size; i += 3) {
-        uint32_t c = (data[i] | (uint32_t(data[i + 1]) << 8) | (uint32_t(data[i + 2]) << 16)) %
-                     0x110000;
+        uint32_t c =
+            (data[i] | (uint32_t(data[i + 1]) << 8) | (uint32_t(data[i + 2]) << 16)) % 0x110000;
         if (c >= 0xD800 && c <= 0xDFFF) c -= 0x800;  // surrogates are not scalar values
         // U+0000 would end the decoding, and U+FEFF or U+FFFE at the start
         // would be read as a byte-order mark.

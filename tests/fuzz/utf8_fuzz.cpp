@@ -24,11 +24,11 @@
 
 namespace {
 
-std::vector<uint32_t> decode_exactly(
-    uint32_t* (*decode)(const unsigned char*, const unsigned char*, uint32_t*),
-    const std::vector<unsigned char>& bytes) {
+std::vector<uint32_t> decode_exactly(uint32_t* (*decode)(const unsigned char*, const unsigned char*,
+                                                         uint32_t*),
+                                     const std::vector<unsigned char>& bytes) {
     const std::vector<unsigned char> input(bytes);  // exactly its size, on the heap
-    std::vector<uint32_t> out(input.size());  // one slot per byte
+    std::vector<uint32_t> out(input.size());        // one slot per byte
     const uint32_t* end = decode(input.data(), input.data() + input.size(), out.data());
     FUZZ_CHECK(end >= out.data() && size_t(end - out.data()) <= input.size());
     out.resize(size_t(end - out.data()));
@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned char bytes[ustring_codec::kMaxUtf8Bytes];
         char* bytes_end = ustring_codec::encode_utf8(c, reinterpret_cast<char*>(bytes));
         uint32_t back[ustring_codec::kMaxUtf8Bytes];
-        const uint32_t* back_end = ustring_codec::decode_utf8(
-            bytes, reinterpret_cast<unsigned char*>(bytes_end), back);
+        const uint32_t* back_end =
+            ustring_codec::decode_utf8(bytes, reinterpret_cast<unsigned char*>(bytes_end), back);
         FUZZ_CHECK(back_end - back == 1 && back[0] == c);
     }
 

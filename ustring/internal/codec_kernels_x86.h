@@ -16,8 +16,7 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out);
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
 }  // namespace sse2
 
 namespace avx2 {
@@ -26,8 +25,7 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out);
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
 }  // namespace avx2
 
 namespace avx512 {
@@ -36,8 +34,7 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out);
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
 }  // namespace avx512
 
 }  // namespace ustring_codec

@@ -23,8 +23,7 @@ const char* level_name(Level level);
 // what the scalar function of the same name gives, and reads and writes
 // only what that one may (utf_codec.h).
 struct Kernels {
-    uint32_t* (*decode_utf8)(const unsigned char* first, const unsigned char* last,
-                             uint32_t* out);
+    uint32_t* (*decode_utf8)(const unsigned char* first, const unsigned char* last, uint32_t* out);
     uint32_t (*count_utf16_units)(const char16_t* units, uint32_t limit);
     uint32_t* (*decode_utf16)(const char16_t* first, const char16_t* last, bool big_endian,
                               bool last_is_zero_unit, uint32_t* out);
@@ -59,8 +58,7 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out);
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
 
 // The scalar decoder's steps, for a vector kernel to hand over what its
 // blocks cannot take: decodes sequences (and runs of them) from p on while

@@ -28,9 +28,7 @@ static inline uint32_t partner_lanes(uint32_t high) {
 }
 
 // The lanes of `count` lanes from lane 0.
-static inline uint32_t first_lanes(unsigned count) {
-    return count >= 32 ? ~0u : (1u << count) - 1;
-}
+static inline uint32_t first_lanes(unsigned count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
 // How a block of `lanes` units (at most 32) is taken: the lanes that start
 // a pair, the lanes that give a code point (every lane but the partners),

@@ -39,8 +39,7 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
 // byte-swapped when `big_endian`, and returns the end of the units written.
 // A value below 0x10000 is one unit, its low 16 bits (surrogate values
 // included); any other is a pair, its high unit cut to 16 bits.
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out);
+char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
 
 // The most bytes encode_utf8 writes for one code point.
 constexpr uint32_t kMaxUtf8Bytes = 4;
