@@ -27,6 +27,7 @@ windows_x64_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 wine_packages=(wine wine32:i386 wine64)
 signing_packages=(osslsigncode openssl)
 fuzz_packages=(clang libclang-rt-14-dev)
+format_packages=(clang-format git)
 bench_packages=(libbenchmark-dev libutfcpp-dev libicu-dev)
 
 purposes=("$@")
@@ -40,7 +41,7 @@ for purpose in "${purposes[@]}"; do
     test)
       packages+=("${build_packages[@]}" "${unit_test_packages[@]}" "${windows_x86_packages[@]}"
                  "${windows_x64_packages[@]}" "${wine_packages[@]}" "${signing_packages[@]}"
-                 "${fuzz_packages[@]}")
+                 "${fuzz_packages[@]}" "${format_packages[@]}")
       needs_wine=1
       ;;
     release) packages+=("${build_packages[@]}" "${windows_x86_packages[@]}" "${signing_packages[@]}" python3) ;;

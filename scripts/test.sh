@@ -8,6 +8,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 start=$SECONDS
 
 bash scripts/setup.sh test
+echo "==== format"
+bash scripts/check_format.sh
 . scripts/wine-env.sh
 trap tarn_wine_prefix_remove EXIT
 
