@@ -9,6 +9,7 @@
 #include "ustring/internal/codec_kernels_x86.h"
 #include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf16_lanes.h"
+#include "ustring/internal/utf16_pair_count.h"
 #include "ustring/internal/utf16_zero_scan.h"
 #include "ustring/internal/x86_intrinsics.h"
 
@@ -215,6 +216,17 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
     return scalar::encode_utf16(p, last, kBigEndian, out);
 }
 
+// The pair count of this level (utf16_pair_count.h).
+struct PairCount {
+    using Block = __m256i;
+    static __m256i add_pairs(__m256i counts, const uint32_t* points) {
+        return _mm256_sub_epi32(counts, pair_lanes(load(points)));
+    }
+    static void store_counts(uint32_t* lanes, __m256i counts) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
+    }
+};
+
 // The zero-unit search of this level (utf16_zero_scan.h).
 struct ZeroScan {
     using Block = __m256i;
@@ -242,25 +254,7 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
-    // Per-lane counts of pairs, taken into the total before they could
-    // overflow.
-    constexpr std::ptrdiff_t kBlocksPerRound = 1 << 20;
-    const uint32_t* p = first;
-    uint64_t pairs = 0;
-    while (last - p >= kBlock) {
-        const std::ptrdiff_t blocks = (last - p) / kBlock;
-        const uint32_t* round_end =
-            p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
-        __m256i counts = _mm256_setzero_si256();
-        for (; p != round_end; p += kBlock) {
-            counts = _mm256_sub_epi32(counts, pair_lanes(load(p)));
-            counts = _mm256_sub_epi32(counts, pair_lanes(load(p + 8)));
-        }
-        alignas(32) uint32_t lanes[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
-        for (uint32_t lane : lanes) pairs += lane;
-    }
-    return static_cast<uint64_t>(p - first) + pairs + scalar::utf16_length(p, last);
+    return utf16_length_by_lane_counts<PairCount>(first, last);
 }
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
