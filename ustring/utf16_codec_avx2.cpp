@@ -9,6 +9,8 @@
 #include "ustring/internal/codec_kernels_x86.h"
 #include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf16_lanes.h"
+#include "ustring/internal/utf16_pair_count.h"
+#include "ustring/internal/utf16_zero_scan.h"
 #include "ustring/internal/x86_intrinsics.h"
 
 namespace ustring_codec {
@@ -214,47 +216,35 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
     return scalar::encode_utf16(p, last, kBigEndian, out);
 }
 
-uint32_t zero_unit_bits(__m256i units) {
-    return static_cast<uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
-}
-
-// The text has no count: it ends at its zero unit, and nothing past that
-// unit's page may be read. Aligned 32-byte blocks never cross a page (a
-// page is a multiple of 32 bytes), so each block read holds at least one
-// unit before the zero or the zero itself, and lies on a page the text
-// reaches. The first block also holds bytes before the text, on the same
-// page; their lanes are shifted out. Outside the text, these reads see
-// bytes of other objects, which is why the address checker is off here.
-__attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* units) {
-    const auto address = reinterpret_cast<uintptr_t>(units);
-    if (address % 2 != 0) return scalar::count_utf16_units(units, UINT32_MAX);
-    const auto* block = reinterpret_cast<const __m256i*>(address & ~uintptr_t(31));
-    const unsigned skipped_bytes = address & 31;
-    const uint32_t first = zero_unit_bits(_mm256_load_si256(block)) >> skipped_bytes;
-    if (first != 0) return static_cast<uint32_t>(_tzcnt_u32(first) / 2);
-    // The count stops at UINT32_MAX, as the scalar count does.
-    uint64_t counted = (32 - skipped_bytes) / 2;
-    for (++block; counted < UINT32_MAX; ++block, counted += kBlock) {
-        const uint32_t zeros = zero_unit_bits(_mm256_load_si256(block));
-        if (zeros != 0) {
-            const uint64_t count = counted + _tzcnt_u32(zeros) / 2;
-            return count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX;
-        }
+// The pair count of this level (utf16_pair_count.h).
+struct PairCount {
+    using Block = __m256i;
+    static __m256i add_pairs(__m256i counts, const uint32_t* points) {
+        return _mm256_sub_epi32(counts, pair_lanes(load(points)));
     }
-    return UINT32_MAX;
-}
+    static void store_counts(uint32_t* lanes, __m256i counts) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
+    }
+};
+
+// The zero-unit search of this level (utf16_zero_scan.h).
+struct ZeroScan {
+    using Block = __m256i;
+    static constexpr unsigned kBytesPerBit = 1;
+    static uint32_t zero_bits(__m256i units) {
+        return static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
+    }
+    static __m256i load_block(const char16_t* units) { return load(units); }
+    static uint32_t count_rest(const char16_t* units, uint32_t count) {
+        return scalar::count_utf16_units(units, count);
+    }
+};
 
 }  // namespace
 
 uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    if (limit == UINT32_MAX) return count_to_zero(units);
-    uint32_t u = 0;
-    for (; limit - u >= kBlock; u += kBlock) {
-        const uint32_t zeros = zero_unit_bits(load(units + u));
-        if (zeros != 0) return u + _tzcnt_u32(zeros) / 2;
-    }
-    return u + scalar::count_utf16_units(units + u, limit - u);
+    return count_units_by_blocks<ZeroScan>(units, limit);
 }
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
@@ -264,25 +254,7 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
-    // Per-lane counts of pairs, taken into the total before they could
-    // overflow.
-    constexpr std::ptrdiff_t kBlocksPerRound = 1 << 20;
-    const uint32_t* p = first;
-    uint64_t pairs = 0;
-    while (last - p >= kBlock) {
-        const std::ptrdiff_t blocks = (last - p) / kBlock;
-        const uint32_t* round_end =
-            p + kBlock * (blocks < kBlocksPerRound ? blocks : kBlocksPerRound);
-        __m256i counts = _mm256_setzero_si256();
-        for (; p != round_end; p += kBlock) {
-            counts = _mm256_sub_epi32(counts, pair_lanes(load(p)));
-            counts = _mm256_sub_epi32(counts, pair_lanes(load(p + 8)));
-        }
-        alignas(32) uint32_t lanes[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
-        for (uint32_t lane : lanes) pairs += lane;
-    }
-    return static_cast<uint64_t>(p - first) + pairs + scalar::utf16_length(p, last);
+    return utf16_length_by_lane_counts<PairCount>(first, last);
 }
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,

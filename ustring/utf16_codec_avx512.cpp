@@ -8,6 +8,7 @@
 #include "ustring/internal/codec_kernels_x86.h"
 #include "ustring/internal/codec_levels.h"
 #include "ustring/internal/utf16_lanes.h"
+#include "ustring/internal/utf16_zero_scan.h"
 #include "ustring/internal/x86_intrinsics.h"
 
 namespace ustring_codec {
@@ -155,48 +156,26 @@ char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out
     return encode_block<kBigEndian>(_mm512_maskz_loadu_epi32(lanes, p), lanes, out);
 }
 
-uint32_t zero_units(__m512i units) {
-    return _mm512_cmpeq_epi16_mask(units, _mm512_setzero_si512());
-}
-
-// The text has no count: it ends at its zero unit, and nothing past that
-// unit's page may be read. Aligned 64-byte blocks never cross a page (a
-// page is a multiple of 64 bytes), so each block read holds at least one
-// unit before the zero or the zero itself, and lies on a page the text
-// reaches. The first block also holds bytes before the text, on the same
-// page; their lanes are shifted out. Outside the text, these reads see
-// bytes of other objects, which is why the address checker is off here.
-__attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* units) {
-    const auto address = reinterpret_cast<uintptr_t>(units);
-    if (address % 2 != 0) return scalar::count_utf16_units(units, UINT32_MAX);
-    const auto* block = reinterpret_cast<const __m512i*>(address & ~uintptr_t(63));
-    const unsigned skipped_units = (address & 63) / 2;
-    const uint32_t first = zero_units(_mm512_load_si512(block)) >> skipped_units;
-    if (first != 0) return _tzcnt_u32(first);
-    // The count stops at UINT32_MAX, as the scalar count does.
-    uint64_t counted = kUnitBlock - skipped_units;
-    for (++block; counted < UINT32_MAX; ++block, counted += kUnitBlock) {
-        const uint32_t zeros = zero_units(_mm512_load_si512(block));
-        if (zeros != 0) {
-            const uint64_t count = counted + _tzcnt_u32(zeros);
-            return count < UINT32_MAX ? static_cast<uint32_t>(count) : UINT32_MAX;
-        }
+// The zero-unit search of this level (utf16_zero_scan.h).
+struct ZeroScan {
+    using Block = __m512i;
+    static constexpr unsigned kBytesPerBit = 2;
+    static uint32_t zero_bits(__m512i units) {
+        return _mm512_cmpeq_epi16_mask(units, _mm512_setzero_si512());
     }
-    return UINT32_MAX;
-}
+    static __m512i load_block(const char16_t* units) { return _mm512_loadu_si512(units); }
+    // The last units, read with a mask.
+    static uint32_t count_rest(const char16_t* units, uint32_t count) {
+        const uint32_t lanes = first_lanes(count);
+        const uint32_t zeros = zero_bits(_mm512_maskz_loadu_epi16(lanes, units)) & lanes;
+        return zeros != 0 ? _tzcnt_u32(zeros) : count;
+    }
+};
 
 }  // namespace
 
 uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    if (limit == UINT32_MAX) return count_to_zero(units);
-    uint32_t u = 0;
-    for (; limit - u >= kUnitBlock; u += kUnitBlock) {
-        const uint32_t zeros = zero_units(_mm512_loadu_si512(units + u));
-        if (zeros != 0) return u + _tzcnt_u32(zeros);
-    }
-    const uint32_t lanes = first_lanes(limit - u);
-    const uint32_t zeros = zero_units(_mm512_maskz_loadu_epi16(lanes, units + u)) & lanes;
-    return zeros != 0 ? u + _tzcnt_u32(zeros) : limit;
+    return count_units_by_blocks<ZeroScan>(units, limit);
 }
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,

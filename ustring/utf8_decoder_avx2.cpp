@@ -9,19 +9,15 @@
 #include <immintrin.h>
 
 #include <array>
-#include <cstddef>
 
 #include "ustring/internal/codec_kernels_x86.h"
 #include "ustring/internal/codec_levels.h"
+#include "ustring/internal/utf8_block_loop.h"
 
 namespace ustring_codec {
 namespace avx2 {
 
 namespace {
-
-constexpr std::ptrdiff_t kBlock = 32;
-constexpr std::ptrdiff_t kHandOver = 64;  // bytes left to the scalar steps after a failed block
-constexpr std::ptrdiff_t kMostHandOver = 1024;
 
 bool all_lanes(__m256i equal) { return _mm256_movemask_epi8(equal) == -1; }
 
@@ -170,25 +166,8 @@ bool take_block(const unsigned char*& p, uint32_t*& out) {
 
 }  // namespace
 
-// Each block writes no more code points than it takes bytes, so the slots
-// stay inside the scalar decoder's room.
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    const unsigned char* p = first;
-    std::ptrdiff_t hand_over = kHandOver;
-    while (last - p >= kBlock) {
-        if (take_block(p, out)) {
-            hand_over = kHandOver;
-            continue;
-        }
-        // Text the blocks cannot take tends to go on a while: the scalar
-        // steps take the next bytes, twice as many after each failed test,
-        // so that text where the test fails as often as not pays little
-        // for it (a branch that cannot be foreseen costs more than it saves).
-        const unsigned char* until = last - p > hand_over + 15 ? p + hand_over : last - 15;
-        if (!scalar::decode_utf8_steps(p, until, out)) return out;
-        if (hand_over < kMostHandOver) hand_over *= 2;
-    }
-    return scalar::decode_utf8(p, last, out);
+    return decode_utf8_blocks<32>(first, last, out, take_block);
 }
 
 }  // namespace avx2

@@ -11,30 +11,15 @@
 namespace ustring_codec {
 
 namespace sse2 {
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out);
-uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
+#include "ustring/internal/codec_kernel_functions.h"
 }  // namespace sse2
 
 namespace avx2 {
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out);
-uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
+#include "ustring/internal/codec_kernel_functions.h"
 }  // namespace avx2
 
 namespace avx512 {
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out);
-uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
+#include "ustring/internal/codec_kernel_functions.h"
 }  // namespace avx512
 
 }  // namespace ustring_codec

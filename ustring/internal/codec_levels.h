@@ -53,12 +53,7 @@ const Kernels& active_kernels();
 
 // The reference functions, one code point or unit at a time.
 namespace scalar {
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out);
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out);
-uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian, char16_t* out);
+#include "ustring/internal/codec_kernel_functions.h"
 
 // The scalar decoder's steps, for a vector kernel to hand over what its
 // blocks cannot take: decodes sequences (and runs of them) from p on while
