@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
+#include "bench/bench_rows.h"
 #include "ustring/internal/utf_codec.h"
 #include "ustring/ustring.h"
 
@@ -25,17 +26,8 @@ namespace {
 
 using bench_inputs::Piece;
 using bench_inputs::Text;
-
-void set_bytes(benchmark::State& state, size_t bytes_per_iteration) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes_per_iteration));
-}
-
-// The longest piece, in code points: the peers' output buffers hold it.
-size_t longest(const Text* text) {
-    size_t most = 0;
-    for (const Piece& piece : text->pieces) most = std::max(most, piece.code_points.size());
-    return most;
-}
+using bench_inputs::most_code_points;
+using bench_inputs::set_bytes;
 
 // UTF-8 to code points. Each piece has its own string, sized by a first
 // decoding, as a program that decodes its names once would hold them.
@@ -75,7 +67,7 @@ void utf8_range_ours(benchmark::State& state, const Text* text) {
 }
 
 void utf8_utfcpp(benchmark::State& state, const Text* text) {
-    std::vector<uint32_t> out(longest(text) + 1);
+    std::vector<uint32_t> out(most_code_points(text) + 1);
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const char* first = piece.utf8.data();
@@ -88,7 +80,7 @@ void utf8_utfcpp(benchmark::State& state, const Text* text) {
 }
 
 void utf8_icu(benchmark::State& state, const Text* text) {
-    std::vector<uint32_t> out(longest(text) + 1);
+    std::vector<uint32_t> out(most_code_points(text) + 1);
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const auto* s = reinterpret_cast<const uint8_t*>(piece.utf8.data());
@@ -147,7 +139,7 @@ void utf16_utfcpp(benchmark::State& state, const Text* text) {
 }
 
 void utf16_icu(benchmark::State& state, const Text* text) {
-    std::vector<UChar32> out(longest(text) + 1);
+    std::vector<UChar32> out(most_code_points(text) + 1);
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             UErrorCode error = U_ZERO_ERROR;
@@ -186,7 +178,7 @@ void to16_ours(benchmark::State& state, const Text* text) {
 
 // As above, utfcpp goes through UTF-8 (its scratch buffer is sized once).
 void to16_utfcpp(benchmark::State& state, const Text* text) {
-    std::string middle(longest(text) * 4 + 1, '\0');
+    std::string middle(most_code_points(text) * 4 + 1, '\0');
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
             const std::vector<uint32_t>& cps = piece.code_points;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
+#include "bench/bench_rows.h"
 #include "ustring/internal/utf_codec.h"
 #include "ustring/ustring.h"
 
@@ -28,22 +29,9 @@ namespace {
 
 using bench_inputs::Piece;
 using bench_inputs::Text;
-
-void set_bytes(benchmark::State& state, size_t bytes_per_iteration) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes_per_iteration));
-}
-
-size_t most_code_points(const Text* text) {
-    size_t most = 0;
-    for (const Piece& piece : text->pieces) most = std::max(most, piece.code_points.size());
-    return most;
-}
-
-size_t most_units(const Text* text) {
-    size_t most = 0;
-    for (const Piece& piece : text->pieces) most = std::max(most, piece.utf16.size());
-    return most;
-}
+using bench_inputs::most_code_points;
+using bench_inputs::set_bytes;
+using bench_inputs::most_units;
 
 void utf16_range_ours(benchmark::State& state, const Text* text) {
     std::vector<uint32_t> out(most_units(text) + 16);  // the room the decoder may use
