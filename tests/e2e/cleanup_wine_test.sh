@@ -23,6 +23,7 @@ tool=$(realpath "$1")
 make_link=$(realpath "$2")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/wine_e2e_lib.sh"
 export TARN_WINEARCH=${TARN_WINEARCH:-$(tarn_wine_arch_of "$tool")}
 
 keys=("${key_paths[@]//\//\\}")
@@ -91,28 +92,12 @@ close_session() {
   rm -f -- "$session_input"
   session_input=""
 }
-settle() { [ -n "$session_input" ] || wineserver -w; }
+# While a session is held open its processes stay: nothing to wait for.
+wine_settle() { [ -n "$session_input" ] || wineserver -w; }
 
-# run_tool ARGS...: runs the tool in the current prefix; checks status and
-# output. Wine's own service processes, started beside the first program of
-# a prefix, share its standard error and have been seen to crash there now
-# and then while the tool itself ended with 0; their one-line report is
-# shown but not held against the tool, whose crash its exit status shows.
-run_tool() {
-  local out err status wine_crash='^wine: Unhandled .* starting debugger\.\.\.$'
-  out=$(mktemp) err=$(mktemp)
-  tarn_wine "$tool" "$@" >"$out" 2>"$err"
-  status=$?
-  settle
-  if [ "$status" -eq 0 ] && grep -q -E "$wine_crash" "$err"; then
-    echo "NOTE [$scenario]: a Wine process beside the tool crashed: $(grep -E "$wine_crash" "$err")" >&2
-    sed -i -E "/$wine_crash/d" "$err"
-  fi
-  [ "$status" -eq 0 ] || fail "exit status $status"
-  [ ! -s "$out" ] || fail "wrote to stdout: $(head -c 200 "$out")"
-  [ ! -s "$err" ] || fail "wrote to stderr: $(head -c 200 "$err")"
-  rm -f -- "$out" "$err"
-}
+# run_tool ARGS...: runs the tool in the current prefix with the checks
+# every run gets.
+run_tool() { wine_run_tool "$tool" "$@"; }
 
 # Runs one scenario function in a fresh prefix.
 in_fresh_prefix() {
@@ -252,7 +237,7 @@ profile_unix() { tarn_wine winepath -u "$(profile_windows)" 2>/dev/null; }
 point_local_app_data() {
   tarn_wine reg add "$user_shell_folders" /v 'Local AppData' /t REG_EXPAND_SZ /d "$1" /f >/dev/null 2>&1 ||
     fail "Local AppData not set to $1"
-  settle
+  wine_settle
 }
 
 # plant_settings DIR: a read-only com.quillmoor.tarn\params.dat in DIR.

@@ -27,6 +27,10 @@ wine_reg_listing() {
     awk '/^HKEY_/ { key = $0; print key; next } /^    [^ ]/ { print key "|" $1 }'
 }
 
+# wine_settle: waits until the prefix's Wine processes have ended. A script
+# that keeps a Wine session open on purpose redefines it.
+wine_settle() { wineserver -w; }
+
 # wine_run_tool TOOL ARGS...: runs TOOL in the current prefix; it must exit
 # with 0 and print nothing. Wine's own service processes, started beside
 # the first program of a prefix, share its standard error and have been
@@ -38,7 +42,7 @@ wine_run_tool() {
   out=$(mktemp) err=$(mktemp)
   tarn_wine "$@" >"$out" 2>"$err"
   status=$?
-  wineserver -w
+  wine_settle
   if [ "$status" -eq 0 ] && grep -q -E "$wine_crash" "$err"; then
     echo "NOTE [$scenario]: a Wine process beside the tool crashed: $(grep -E "$wine_crash" "$err")" >&2
     sed -i -E "/$wine_crash/d" "$err"
