@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,14 @@
 //                           HKEY_CLASSES_ROOT; key A\B\C is the directory
 //                           A/B/C below it and its values are the regular
 //                           files inside that directory
-// Below the configuration folder no symbolic link is ever followed.
+// Both folders are reached from the root one descriptor per step. The
+// tool may run with more rights than the user whose folders these are (as
+// root through sudo, with that user's HOME), so every folder on the way
+// must belong to root or the effective user, and a link is followed only
+// when one of them owns it and the folder it stands in: whatever anyone
+// else owns may have been put there to steer the tool, and ends the step
+// before anything is made or changed. Below the configuration folder no
+// symbolic link is ever followed.
 
 namespace {
 
@@ -42,15 +50,13 @@ std::string XdgFolder(const char* xdg_name, const char* fallback) {
     return home.empty() ? home : home + "/" + fallback;
 }
 
-// mkdir -p with mode 0700 for every folder it has to make.
-bool MakeFolderWithParents(const std::string& folder) {
-    for (std::string::size_type slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        mkdir(folder.substr(0, slash).c_str(), 0700);
-    }
-    mkdir(folder.c_str(), 0700);
-    struct stat status;
-    return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+// The walk to the data folder and the configuration folder.
+KoPathUtils::platform::WalkRules TrustedWalk(bool make_missing) {
+    KoPathUtils::platform::WalkRules rules;
+    rules.links = KoPathUtils::platform::WalkRules::Links::kFollowTrusted;
+    rules.trusted_owners_only = true;
+    rules.make_missing = make_missing;
+    return rules;
 }
 
 // The key's names as folder names. Gives nothing when a name is "." or
@@ -76,24 +82,23 @@ bool MayRemoveEntriesOf(int folder, const struct stat& entry) {
     return !(status.st_mode & S_ISVTX) || me == 0 || me == status.st_uid || me == entry.st_uid;
 }
 
-// Removes the folder `name` in `parent` with the regular files in it, but
-// only when every entry is a regular file: a subfolder is a subkey, and a
-// link or any other kind of entry is left alone with the whole key. A key
-// is removed whole or not at all: when the folder itself could not be
-// removed afterwards, none of its values goes first.
-bool RemoveKeyFolder(int parent, const std::string& name) {
-    // Opened for reading, to list the values; never through a link.
-    UniqueFd key(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat key_status;
-    if (!key.valid() || fstat(key.get(), &key_status) != 0 ||
-        !MayRemoveEntriesOf(parent, key_status)) {
-        return false;
-    }
+// The name a key's folder takes while its values go: out of reach of the
+// key's own name, so that nothing added under that name meanwhile is lost.
+std::string AsideName(const std::string& name) {
+    return name + ".tarn-removing." + std::to_string(getpid());
+}
+
+bool IsSameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The names of the entries of the open folder `key` when every one is a
+// regular file this process may remove; false when any is not, or when
+// the folder cannot be listed whole. Takes over `key`.
+bool ListValues(UniqueFd key, std::vector<std::string>& values) {
     DIR* listing = fdopendir(key.get());
     if (listing == nullptr) return false;
     const int key_fd = key.release();  // now owned by the listing
-
-    std::vector<std::string> values;
     bool only_values = true;
     for (;;) {
         errno = 0;
@@ -112,11 +117,41 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
         }
         values.push_back(entry_name);
     }
-    if (only_values) {
-        for (const std::string& value : values) unlinkat(key_fd, value.c_str(), 0);
-    }
     closedir(listing);
-    return only_values && unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    return only_values;
+}
+
+// Removes the folder `name` in `parent` with the regular files in it, but
+// only when every entry is a regular file: a subfolder is a subkey, and a
+// link or any other kind of entry is left alone with the whole key. A key
+// is removed whole or not at all: the folder is first renamed aside in
+// its parent, so that nothing can be added to the key while its values
+// go, and it is put back under its name when anything but a value is
+// found or the emptied folder cannot be removed.
+bool RemoveKeyFolder(int parent, const std::string& name) {
+    // Opened for reading, to list the values; never through a link.
+    UniqueFd key(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat key_status;
+    if (!key.valid() || fstat(key.get(), &key_status) != 0 ||
+        !MayRemoveEntriesOf(parent, key_status)) {
+        return false;
+    }
+    const std::string aside = AsideName(name);
+    if (renameat2(parent, name.c_str(), parent, aside.c_str(), RENAME_NOREPLACE) != 0) return false;
+    const auto put_back = [&] {
+        renameat2(parent, aside.c_str(), parent, name.c_str(), RENAME_NOREPLACE);
+        return false;
+    };
+    struct stat moved;
+    if (fstatat(parent, aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameObject(moved, key_status)) {
+        return put_back();  // the name was swapped after the check
+    }
+    const int key_fd = key.get();
+    std::vector<std::string> values;
+    if (!ListValues(UniqueFd(dup(key_fd)), values)) return put_back();
+    for (const std::string& value : values) unlinkat(key_fd, value.c_str(), 0);
+    return unlinkat(parent, aside.c_str(), AT_REMOVEDIR) == 0 || put_back();
 }
 
 // A folder path as UTF-16 text. The text goes on in Windows syntax, where a
@@ -134,7 +169,8 @@ class PosixCleanupServices final : public CleanupServices {
 public:
     bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) override {
         const std::string path = XdgFolder("XDG_DATA_HOME", ".local/share");
-        if (path.empty() || !MakeFolderWithParents(path)) return false;
+        if (path.empty() || !KoPathUtils::platform::WalkFromRoot(path, TrustedWalk(true)).valid())
+            return false;
         const std::u16string wide = Utf16Text(path);
         if (wide.empty() || wide.size() >= kFolderTextUnits) return false;
         wide.copy(folder, wide.size());
@@ -143,17 +179,16 @@ public:
     }
 
     std::u16string ResolveFolder(const char16_t* folder) override {
-        // The canonical path: every link followed, every "." and ".." gone,
-        // as the kernel reads them. A backslash is part of a POSIX name, and
-        // no such name is carried in Windows syntax.
+        // The folder as the kernel reads it: every link followed, every
+        // "." and ".." gone. A backslash is part of a POSIX name, and no
+        // such name is carried in Windows syntax.
         if (std::u16string(folder).find(u'\\') != std::u16string::npos) return u"";
-        char* resolved = realpath(NativePath(folder).c_str(), nullptr);
-        if (resolved == nullptr) return u"";
-        const std::string canonical(resolved);
-        std::free(resolved);
-        struct stat status;
-        if (stat(canonical.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return u"";
-        return Utf16Text(canonical);
+        std::string resolved;
+        if (!KoPathUtils::platform::WalkFromRoot(NativePath(folder), TrustedWalk(false), &resolved)
+                 .valid()) {
+            return u"";
+        }
+        return Utf16Text(resolved);
     }
 
     bool DeleteClassesRootKey(const char16_t* key) override {
@@ -164,9 +199,11 @@ public:
         const std::string key_folder = names.back();
         names.pop_back();
 
-        // The configuration folder itself is trusted; below it no link is followed.
-        const UniqueFd parent = KoPathUtils::platform::WalkNoFollow(
-            UniqueFd(open(config.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), names);
+        // Below the configuration folder no link is followed.
+        KoPathUtils::platform::WalkRules below = TrustedWalk(false);
+        below.links = KoPathUtils::platform::WalkRules::Links::kRefuse;
+        const UniqueFd parent = KoPathUtils::platform::Walk(
+            KoPathUtils::platform::WalkFromRoot(config, TrustedWalk(false)), names, below);
         return parent.valid() && RemoveKeyFolder(parent.get(), key_folder);
     }
 };

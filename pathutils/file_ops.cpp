@@ -4,6 +4,7 @@
 
 #include "pathutils/KoPathUtils.h"
 #include "pathutils/internal/file_ops_platform.h"
+#include "pathutils/windows_path_forms.h"
 
 namespace KoPathUtils {
 
@@ -11,25 +12,45 @@ namespace {
 
 constexpr int32_t kOpenToAll = 0777;
 
-ustring NormalizeForSystem(const ustring& path) { return Normalize(path, kWindowsSyntax, false); }
+// The root that a path text starts with, read in Windows syntax with
+// either separator: 'X:\', '\\server\share\' or a lone '\'. Empty for a
+// text that has none, such as a relative one.
+std::u16string RootOf(ustring path) {
+    std::u16string text = path.wide_c_str();
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    if (const std::size_t length = WindowsRootLength(text)) return text.substr(0, length);
+    const bool lone_separator =
+        !text.empty() && text[0] == u'\\' && (text.size() == 1 || text[1] != u'\\');
+    return lone_separator ? u"\\" : u"";
+}
 
 // The system reads a path up to its first zero unit, so a text holding
-// U+0000 would name a shorter path than the caller gave: such a text names
-// nothing.
-bool NamesSomethingToTheSystem(const ustring& path) {
+// U+0000 would name a shorter path than the caller gave.
+bool HoldsZero(const ustring& path) {
     const uint32_t* first = path.data();
-    return std::find(first, first + path.length(), 0u) == first + path.length();
+    return std::find(first, first + path.length(), 0u) != first + path.length();
+}
+
+// The text that reaches the system for `path`. Normalised once: Normalize
+// is not idempotent, and a second pass could name another object.
+ustring NormalizeForSystem(const ustring& path) { return Normalize(path, kWindowsSyntax, false); }
+
+// Whether `prepared`, the normal form of `path`, names what the caller
+// named: the path must already be anchored at the root that its normal
+// form has, since a relative text such as '.:..\c:\x' can resolve to an
+// absolute one that the caller never named; and it must hold no U+0000.
+bool NamesWhatTheCallerNamed(const ustring& path, const ustring& prepared) {
+    const std::u16string root = RootOf(path);
+    return !root.empty() && root == RootOf(prepared) && !HoldsZero(prepared);
 }
 
 // Both removals open the object's access first, whatever that achieves.
-// The path is normalised once: Normalize is not idempotent, so normalising
-// again for the grant could name another object than the removal. That one
-// text reaches the system once, and the grant and the removal act on what
-// it opened.
+// The prepared text reaches the system once, and the grant and the
+// removal act on what it opened.
 bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
-    ustring normalized = NormalizeForSystem(path);
-    if (!NamesSomethingToTheSystem(normalized)) return false;
-    return platform::OpenAccessAndRemove(normalized.wide_c_str(), PlanAccess(kOpenToAll, false),
+    ustring prepared = NormalizeForSystem(path);
+    if (!NamesWhatTheCallerNamed(path, prepared)) return false;
+    return platform::OpenAccessAndRemove(prepared.wide_c_str(), PlanAccess(kOpenToAll, false),
                                          removal);
 }
 
@@ -37,29 +58,22 @@ bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
 
 bool SetPermissions(const ustring& path, int32_t mode, bool grant) {
     try {
-        ustring normalized = NormalizeForSystem(path);
-        if (!NamesSomethingToTheSystem(normalized)) return false;
-        return platform::ApplyAccess(normalized.wide_c_str(), PlanAccess(mode, grant));
+        ustring prepared = NormalizeForSystem(path);
+        return NamesWhatTheCallerNamed(path, prepared) &&
+               platform::ApplyAccess(prepared.wide_c_str(), PlanAccess(mode, grant));
     } catch (...) {
         return false;
     }
 }
 
-bool SetPermissions(const ustring& path, int32_t mode) {
-    try {
-        return SetPermissions(NormalizeForSystem(path), mode, false);
-    } catch (...) {
-        return false;
-    }
-}
+bool SetPermissions(const ustring& path, int32_t mode) { return SetPermissions(path, mode, false); }
 
 bool GetStatus(const ustring& path, FileStatus& status) {
     try {
         ustring prepared = NormalizeForSystem(path);
         StripTrailingSeparators(prepared);
         status = FileStatus{};
-        return NamesSomethingToTheSystem(prepared) &&
-               platform::ReadStatus(prepared.wide_c_str(), status);
+        return !HoldsZero(prepared) && platform::ReadStatus(prepared.wide_c_str(), status);
     } catch (...) {
         return false;
     }

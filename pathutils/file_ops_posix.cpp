@@ -151,6 +151,15 @@ bool ChangeAccess(const HeldObject& object, const AccessPlan& plan) {
     return object.ChangeMode(kept | permissions);
 }
 
+// The grant's three steps: the attribute, the access entries, the
+// attribute again. True when the access entries were applied.
+bool Grant(const HeldObject& object, const AccessPlan& plan) {
+    ChangeAttribute(object, plan.attribute);
+    const bool applied = ChangeAccess(object, plan);
+    ChangeAttribute(object, plan.attribute);
+    return applied;
+}
+
 }  // namespace
 
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
@@ -163,10 +172,7 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     if (!object.ReadFacts(facts) || !detail::MayOpenAccess(facts)) return false;
     if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return false;
 
-    ChangeAttribute(object, plan.attribute);
-    const bool applied = ChangeAccess(object, plan);
-    ChangeAttribute(object, plan.attribute);
-    return applied;
+    return Grant(object, plan);
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
@@ -193,27 +199,41 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
 
 namespace {
 
-// The removals take the name out of the folder already opened. Should the
-// name be swapped after the check, the removal still stays in that folder
-// and takes away a name only: unlinkat removes a link itself and refuses a
-// folder without AT_REMOVEDIR, and with it refuses anything but a folder.
-bool RemoveName(const char16_t* path, bool (*may_remove)(const ObjectFacts&), int flags) {
-    Location where;
-    struct stat st;
+// An object whose name has gone from every folder. A removal that took
+// away some other object's name, swapped in after the check, leaves the
+// one held in place.
+bool IsGone(const HeldObject& object) {
     ObjectFacts facts;
-    return Locate(path, where) && ReadEntryFacts(where, st, facts) && may_remove(facts) &&
-           unlinkat(where.folder.get(), where.name.c_str(), flags) == 0;
+    return object.ReadFacts(facts) && facts.link_count == 0;
 }
 
 }  // namespace
 
-// Each step walks the path again without following a link; a process
-// that never holds more rights than its user needs no more.
+// The grant and the removal act on one walk. The name is taken out of the
+// folder held open: should it be swapped after the check, the removal
+// still stays in that folder and takes away a name only (unlinkat removes
+// a link itself and refuses a folder without AT_REMOVEDIR, and with it
+// refuses anything but a folder). When the object held is not gone at the
+// end, its mode is put back as it was before the grant.
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
-    ApplyAccess(path, plan);
-    return removal == Removal::kFileName
-               ? RemoveName(path, detail::MayRemoveAsFile, 0)
-               : RemoveName(path, detail::MayRemoveAsFolder, AT_REMOVEDIR);
+    Location where;
+    if (!Locate(path, where)) return false;
+    const HeldObject object(where);
+    ObjectFacts facts;
+    if (!object.ReadFacts(facts)) return false;
+    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return false;
+
+    mode_t before = 0;
+    const bool grant = detail::MayOpenAccess(facts) && object.ReadMode(before);
+    if (grant) Grant(object, plan);
+    const bool file = removal == Removal::kFileName;
+    const bool removable = file ? detail::MayRemoveAsFile(facts) : detail::MayRemoveAsFolder(facts);
+    const bool removed =
+        removable && unlinkat(where.folder.get(), where.name.c_str(), file ? 0 : AT_REMOVEDIR) == 0;
+    if (!grant) return removed;
+    if (IsGone(object)) return true;
+    object.ChangeMode(before);
+    return false;
 }
 
 }  // namespace KoPathUtils::platform

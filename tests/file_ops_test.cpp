@@ -394,4 +394,58 @@ TEST_F(FileOpsTest, RelativePathsNameNothing) {
     EXPECT_TRUE(fs::exists(file));
 }
 
+// A relative text can normalise to an absolute one: '.:..\C:\x' gives
+// 'C:\x', and '.\.:..\C:\x' does on a second pass. Such a text names
+// nothing to the operations that change an object, whatever its normal
+// form names, and the object stays as it was.
+TEST_F(FileOpsTest, RelativeTextsWhoseNormalFormIsAbsoluteNameNothing) {
+    const fs::path file = MakeFile(root_ / "victim.txt", "x");
+    const fs::path folder = MakeFolder(root_ / "victim");
+    fs::permissions(file, kAnyWrite, fs::perm_options::remove);
+    const fs::path saved = fs::current_path();
+    fs::current_path(root_);
+    const std::vector<std::pair<const char*, std::function<bool(const ustring&)>>> operations = {
+        {"RemoveFile", [](const ustring& path) { return RemoveFile(path); }},
+        {"RemoveDir", [](const ustring& path) { return RemoveDir(path); }},
+        {"SetPermissions/2", [](const ustring& path) { return SetPermissions(path, 0777); }},
+        {"SetPermissions/3", [](const ustring& path) { return SetPermissions(path, 0777, false); }},
+    };
+    for (const char* prefix : {".:..\\", ".\\.:..\\", ".\\", "./", "a\\..\\", "x:..\\"}) {
+        for (const fs::path& target : {file, folder}) {
+            ustring path(prefix);
+            path.append(Text(target));
+            for (const auto& [name, operation] : operations) {
+                EXPECT_FALSE(operation(path)) << name << " '" << prefix << "' " << target;
+            }
+        }
+    }
+    fs::current_path(saved);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_EQ(fs::status(file).permissions() & kAnyWrite, fs::perms::none) << "opened up";
+    EXPECT_TRUE(SetPermissions(Text(file), 0777)) << "the text itself names the file";
+}
+
+// The grant opens an object up only for its removal: when the object is
+// still there at the end, its access is put back as it was.
+TEST_F(FileOpsTest, AFailedRemovalLeavesTheObjectAsItWas) {
+    const fs::path full = MakeFolder(root_ / "full");
+    MakeFile(full / "entry", "x");
+    const fs::path read_only = MakeFile(root_ / "read-only.txt", "x");
+    fs::permissions(read_only, kAnyWrite, fs::perm_options::remove);
+#ifndef _WIN32
+    fs::permissions(full, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
+    const fs::perms full_before = fs::status(full).permissions();
+    const fs::perms file_before = fs::status(read_only).permissions();
+
+    EXPECT_FALSE(RemoveDir(Text(full)));       // not empty
+    EXPECT_FALSE(RemoveFile(Text(full)));      // a folder
+    EXPECT_FALSE(RemoveDir(Text(read_only)));  // a file
+    EXPECT_EQ(fs::status(full).permissions(), full_before);
+    EXPECT_EQ(fs::status(read_only).permissions(), file_before);
+    EXPECT_TRUE(fs::exists(full / "entry"));
+    EXPECT_TRUE(fs::exists(read_only));
+}
+
 }  // namespace

@@ -78,9 +78,11 @@ run_tool() {
   [ -z "$(ls -A "$dir/cwd")" ] || fail "made something in the current folder: $(ls -A "$dir/cwd")"
 }
 
-# The folders of the keys whose folders were removed, in removal order.
+# The folders of the keys whose folders were removed, in removal order. A
+# key's folder is renamed aside in its parent before it goes.
 removed_keys() {
-  sed -n 's/^[0-9]* *unlinkat([0-9]*<\(.*\)>, "\([^"]*\)", AT_REMOVEDIR) = 0$/\1\/\2/p' "$1/trace"
+  sed -n 's/^[0-9]* *unlinkat([0-9]*<\(.*\)>, "\([^"]*\)\.tarn-removing\.[0-9]*", AT_REMOVEDIR) = 0$/\1\/\2/p' \
+    "$1/trace"
 }
 
 scenario="three keys, in order"
@@ -117,12 +119,15 @@ for kind in file empty-folder; do
     fail "params.dat was not removed before the keys"
 done
 
-scenario="params.dat as a folder with entries stays"
+scenario="params.dat as a folder with entries stays, with its mode"
 dir=$work/settings-full
 make_store "$dir/home/.config"
 make_settings "$(settings_of "$dir/home")" full-folder
+chmod 0750 "$(settings_of "$dir/home")/params.dat"
 run_tool "$dir" HOME="$dir/home"
 expect_present "$dir/home/.local/share/com.quillmoor.tarn/params.dat/entry"
+[ "$(stat -c %a "$(settings_of "$dir/home")/params.dat")" = 750 ] ||
+  fail "the folder that stays was left opened up"
 expect_store "$dir/home/.config" 0 1 2
 
 scenario="no params.dat changes nothing"
@@ -264,21 +269,108 @@ expect_present "$dir/real/.local/share/com.quillmoor.tarn"
 expect_store "$dir/home/.config" 0 1 2
 
 if [ "$(id -u)" -eq 0 ]; then
+  # Another user, and how to run the tool as that user.
+  other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  chmod 0711 "$work"
+
   scenario="a key that cannot be removed keeps all its values (run as an unprivileged user)"
   dir=$work/unremovable
   make_store "$dir/home/.config"
   store=$dir/home/.config/registry/HKEY_CLASSES_ROOT
   chown -R nobody "$dir"
-  chmod 0711 "$work"
   chmod 0555 "$store/${keys[1]%/*}"
-  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  as_user=("${other[@]}")
   run_tool "$dir" HOME="$dir/home"
   as_user=()
   expect_store "$dir/home/.config" 0 2
   for value in Volume Folder; do expect_present "$store/${keys[1]}/$value"; done
   chmod 0755 "$store/${keys[1]%/*}"
+
+  scenario="a read-only params.dat in a settings folder made read-only keeps its mode (run as an unprivileged user)"
+  dir=$work/read-only-settings
+  make_store "$dir/home/.config"
+  make_settings "$(settings_of "$dir/home")" file
+  chown -R nobody "$dir"
+  settings=$(settings_of "$dir/home")
+  chmod 0444 "$settings/params.dat"
+  chmod 0555 "$settings"
+  as_user=("${other[@]}")
+  run_tool "$dir" HOME="$dir/home"
+  as_user=()
+  [ "$(stat -c %a "$settings/params.dat")" = 444 ] || fail "params.dat was left opened up"
+  expect_store "$dir/home/.config" 0 1 2
+
+  # ---- run as root with the environment of another user ----
+  # root_scenario NAME SETUP CHECK: a home of the other user with the keys
+  # and a settings file, and a tree of root's beside it; SETUP plants what
+  # the user could; the tool runs as root with that HOME (and what SETUP
+  # puts in `extra`); root's tree is as before, nothing in the home
+  # belongs to root, and CHECK looks at the rest.
+  root_scenario() {
+    scenario=$1
+    dir=$work/root-$2
+    home=$dir/home
+    rooted=$dir/root-only
+    mkdir -p "$rooted"
+    chmod 0700 "$rooted"
+    make_store "$rooted/config"
+    make_settings "$rooted/data/$settings_folder_name" file
+    chmod 0600 "$rooted/data/$settings_folder_name/params.dat"
+    make_store "$home/.config"
+    make_settings "$(settings_of "$home")" file
+    chown -R nobody:nogroup "$home"
+    extra=()
+    "$2"
+    local before
+    before=$(snapshot "$rooted")
+    run_tool "$dir" HOME="$home" ${extra[@]+"${extra[@]}"}
+    [ "$(snapshot "$rooted")" = "$before" ] ||
+      fail "root's tree changed: $(diff <(echo "$before") <(snapshot "$rooted") | head -5)"
+    local owned
+    owned=$(find "$home" -user root -printf '%P\n' | head -5)
+    [ -z "$owned" ] || fail "made in the user's home as root: $owned"
+    "$3"
+  }
+  users_side_stays() {
+    expect_store "$home/.config"
+    [ ! -e "$(settings_of "$home")" ] || expect_present "$(settings_of "$home")/params.dat"
+  }
+  local_missing() { rm -rf "$home/.local"; }
+  local_links_to_root_only() { rm -rf "$home/.local"; ln -s "$rooted" "$home/.local"; chown -h nobody "$home/.local"; }
+  data_through_users_link() {
+    ln -s "$rooted" "$home/way"; chown -h nobody "$home/way"
+    extra=(XDG_DATA_HOME="$home/way/data")
+  }
+  config_links_to_roots_store() {
+    rm -rf "$home/.config"; ln -s "$rooted/config" "$home/.config"; chown -h nobody "$home/.config"
+  }
+  roots_keys_stay() { expect_store "$rooted/config"; }
+  nothing_made() { expect_absent "$home/.local"; }
+  nothing_in_root_only() { expect_absent "$rooted/share"; }
+
+  root_scenario "as root, HOME of another user with .local missing: nothing is made" \
+    local_missing nothing_made
+  root_scenario "as root, .local the user's link to a root-only folder: nothing is made there" \
+    local_links_to_root_only nothing_in_root_only
+  root_scenario "as root, XDG_DATA_HOME through the user's link into root's tree: root's params.dat stays" \
+    data_through_users_link users_side_stays
+  root_scenario "as root, .config the user's link to root's key store: root's keys stay" \
+    config_links_to_roots_store roots_keys_stay
+  root_scenario "as root, the user's own home: nothing changes in it" true users_side_stays
+
+  scenario="as that user, the same home: the job is done"
+  dir=$work/root-as-user
+  home=$dir/home
+  make_store "$home/.config"
+  make_settings "$(settings_of "$home")" file
+  chown -R nobody:nogroup "$home"
+  as_user=("${other[@]}")
+  run_tool "$dir" HOME="$home"
+  as_user=()
+  expect_absent "$(settings_of "$home")/params.dat"
+  expect_store "$home/.config" 0 1 2
 else
-  echo "NOTE: the unprivileged-user scenario needs root to switch users; not run" >&2
+  echo "NOTE: the scenarios of other users need root to switch users; not run" >&2
 fi
 
 if [ "${TARN_E2E_VALGRIND:-0}" = 1 ]; then
