@@ -31,8 +31,11 @@ public:
     // '\\server\share' form). Empty when the folder cannot be resolved, is
     // not a folder or is not trusted. The folder is trusted, so its links
     // are followed, once, here; nothing below it is. On Windows it is
-    // trusted only when it lies in the user's profile folder, and it is
-    // made here when missing, after that has been checked.
+    // trusted only when it lies in the user's profile folder and Windows'
+    // path rules keep every name in it as written, and it is made here when
+    // missing, after that has been checked. On POSIX it is trusted when it
+    // is reached from the root through folders and links of root or the
+    // effective user only.
     virtual std::u16string ResolveFolder(const char16_t* folder) = 0;
 
     // Removes the settings file below the resolved folder that `folder`
@@ -43,7 +46,10 @@ public:
     // classes root, together with its values, but only when it has no
     // subkeys and no component of it is a link to another key. The classes
     // root shows the user's classes over the machine's; the key goes from
-    // where it is seen. Answers whether the key was deleted.
+    // where it is seen. The root of each tree is opened as itself, never
+    // through a link that its user can re-point; a tree whose root cannot
+    // be trusted is passed over. A key goes whole or not at all. Answers
+    // whether the key was deleted.
     virtual bool DeleteClassesRootKey(const char16_t* key) = 0;
 };
 

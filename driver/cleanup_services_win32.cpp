@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <shlobj.h>
+#include <sddl.h>
 #include <userenv.h>
 #include <winternl.h>
 
@@ -40,6 +41,12 @@ public:
     void reset(Held held) {
         if (held_ != nullptr) Release(held_);
         held_ = held;
+    }
+    // Hands the key over to the caller, who closes it.
+    Held release() {
+        const Held held = held_;
+        held_ = nullptr;
+        return held;
     }
 
 private:
@@ -89,6 +96,133 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
     return NT_SUCCESS(NtDeleteKey(current.get())) ? KeyWalk::kDeleted : KeyWalk::kRefused;
 }
 
+// ---- The roots of the classes trees ----
+
+// The user of the process's token, in a buffer of the size the system
+// asks for; empty when it cannot be read.
+std::vector<BYTE> ReadTokenUser() {
+    UniqueHandle token;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return {};
+    token.reset(opened);
+    DWORD length = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &length);
+    std::vector<BYTE> user(length);
+    if (length == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), length, &length))
+        return {};
+    return user;
+}
+
+PSID UserSidOf(std::vector<BYTE>& token_user) {
+    return reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid;
+}
+
+// The token user's SID as text ("S-1-5-21-..."), or "".
+std::u16string TokenUserSidText() {
+    std::vector<BYTE> user = ReadTokenUser();
+    wchar_t* text = nullptr;
+    if (user.empty() || !ConvertSidToStringSidW(UserSidOf(user), &text)) return u"";
+    const std::u16string sid(reinterpret_cast<const char16_t*>(text));
+    LocalFree(text);
+    return sid;
+}
+
+// The target that the registry link open in `key` (REG_OPTION_OPEN_LINK)
+// leads to; empty when it cannot be read.
+std::u16string LinkTargetOf(HKEY key) {
+    DWORD type = 0;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_LINK || bytes == 0 || bytes % sizeof(char16_t) != 0) {
+        return u"";
+    }
+    std::u16string target(bytes / sizeof(char16_t), u'\0');
+    if (RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type,
+                         reinterpret_cast<BYTE*>(&target[0]), &bytes) != ERROR_SUCCESS ||
+        type != REG_LINK) {
+        return u"";
+    }
+    target.resize(bytes / sizeof(char16_t));
+    while (!target.empty() && target.back() == u'\0') target.pop_back();
+    return target;
+}
+
+// Opens `name` in `parent` as itself, in no view but its own: a registry
+// link is opened rather than followed, and then refused. Null when it is
+// missing, a link or cannot be opened.
+HKEY OpenKeyItself(HKEY parent, const std::u16string& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, Wide(name.c_str()), REG_OPTION_OPEN_LINK,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    if (!MayBeRegistryLink(key)) return key;
+    RegCloseKey(key);
+    return nullptr;
+}
+
+bool EqualsIgnoringAsciiCase(const std::u16string& a, const std::u16string& b) {
+    const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
+// The root of one classes tree: `Software\Classes` in `hive`, and where a
+// registry link standing there may lead: to a key of `target_hive`, whose
+// native path starts with `target_prefix` (ASCII case aside), and, unless
+// `target_key` is empty, to that key only.
+struct ClassesTree {
+    HKEY hive;
+    HKEY target_hive;
+    std::u16string target_prefix;
+    std::u16string target_key;
+};
+
+// Opens the root of one classes tree as itself. `Software\Classes` is
+// opened as a link, never followed: in the user's hive it is one, which the
+// user can re-point. A link is taken only when it leads where the tree
+// must be, and then its target is opened from the root of its own hive,
+// which cannot be a link. A real key (as Wine keeps the user's classes) is
+// used as it is. Null for anything else: that tree is left alone.
+HKEY OpenClassesRoot(const ClassesTree& tree) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(tree.hive, L"Software\\Classes", REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE,
+                      &opened) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    UniqueKey classes;
+    classes.reset(opened);
+    if (!MayBeRegistryLink(classes.get())) return classes.release();
+    const std::u16string target = LinkTargetOf(classes.get());
+    const std::size_t prefix = tree.target_prefix.size();
+    if (target.size() <= prefix ||
+        !EqualsIgnoringAsciiCase(target.substr(0, prefix), tree.target_prefix)) {
+        return nullptr;
+    }
+    const std::u16string inside = target.substr(prefix);
+    if (!tree.target_key.empty() && !EqualsIgnoringAsciiCase(inside, tree.target_key))
+        return nullptr;
+    return OpenKeyItself(tree.target_hive, inside);
+}
+
+// The user's classes and the machine's, in the order the classes root
+// shows them. The user's are the hive HKEY_USERS\<SID>_Classes of the
+// token's user. The machine's may lead elsewhere in the machine's hive,
+// which only administrators change (Wine shows 32-bit programs a link
+// there).
+std::vector<ClassesTree> ClassesTrees() {
+    std::vector<ClassesTree> trees;
+    const std::u16string sid = TokenUserSidText();
+    if (!sid.empty())
+        trees.push_back({HKEY_CURRENT_USER, HKEY_USERS, u"\\REGISTRY\\USER\\", sid + u"_Classes"});
+    trees.push_back({HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE, u"\\REGISTRY\\MACHINE\\", u""});
+    return trees;
+}
+
 // ---- The local application-data folder ----
 //
 // The tool runs with administrator rights, but the folder lookup follows
@@ -111,8 +245,10 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
 
 // Opens an existing file or folder by its path, following every link.
 HANDLE OpenFollowingLinks(const std::u16string& path) {
-    const HANDLE handle = CreateFileW(Wide(path.c_str()), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A named pipe in the way learns who asks, and cannot act as the tool.
+    const HANDLE handle = CreateFileW(
+        Wide(path.c_str()), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
@@ -154,15 +290,23 @@ ProfileFolder LookUpProfileFolder() {
 
 // Makes the folder `name` in the folder that `parent` holds, by its name in
 // that folder rather than by a path, and opens it as itself: a name that
-// is already there, a link or anything else, is refused.
-HANDLE MakeFolderIn(HANDLE parent, const std::u16string& name) {
+// is already there, a link or anything else, is refused. The folder
+// belongs to `owner`, the user whose profile holds it, rather than to the
+// administrators whose rights the tool runs with; its access is inherited
+// from `parent`.
+HANDLE MakeFolderIn(HANDLE parent, const std::u16string& name, PSID owner) {
     if (name.size() > USHRT_MAX / sizeof(wchar_t))
         return nullptr;  // a name's length in bytes is 16-bit
+    SECURITY_DESCRIPTOR owned_by;
+    if (!InitializeSecurityDescriptor(&owned_by, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&owned_by, owner, FALSE)) {
+        return nullptr;
+    }
     UNICODE_STRING object_name;
     object_name.Buffer = const_cast<wchar_t*>(Wide(name.c_str()));
     object_name.Length = object_name.MaximumLength = USHORT(name.size() * sizeof(wchar_t));
     OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent, &owned_by);
     IO_STATUS_BLOCK io{};
     HANDLE made = nullptr;
     const NTSTATUS status = NtCreateFile(
@@ -188,6 +332,9 @@ HANDLE OpenNearestExisting(const FolderSteps& steps, std::size_t& existing) {
 // The looked-up folder, made when missing, resolved; empty when it does not
 // lie in the profile folder, or when that cannot be told.
 std::u16string TrustedLocalAppData(const std::u16string& looked_up) {
+    // A name that Windows' path rules would rewrite, or a device, is never
+    // made or opened: the folder made would not be the one the text names.
+    if (!KeepsEveryName(looked_up)) return u"";
     const ProfileFolder profile = LookUpProfileFolder();
     if (profile.resolved.empty()) return u"";
     // Nothing outside the profile is even opened: a path on another machine
@@ -200,8 +347,10 @@ std::u16string TrustedLocalAppData(const std::u16string& looked_up) {
     UniqueHandle folder;
     folder.reset(OpenNearestExisting(steps, existing));
     if (!LiesInFolder(ResolvedFolderOf(folder.get()), profile.resolved)) return u"";
+    std::vector<BYTE> user = ReadTokenUser();
+    if (existing < steps.names.size() && user.empty()) return u"";
     for (std::size_t i = existing; i < steps.names.size(); ++i) {
-        folder.reset(MakeFolderIn(folder.get(), steps.names[i]));
+        folder.reset(MakeFolderIn(folder.get(), steps.names[i], UserSidOf(user)));
         if (!folder.valid()) return u"";
     }
     const std::u16string resolved = ResolvedFolderOf(folder.get());
@@ -229,17 +378,15 @@ public:
         // key is deleted from the user's classes when it is there, else
         // from the machine's. The two trees are walked here rather than
         // through the merged view, whose handles stand for either tree.
-        // The roots of the trees are trusted; below them the user may have
-        // planted links.
+        // Each root is opened as itself (OpenClassesRoot); a tree whose
+        // root cannot be trusted is passed over, as if the key were not
+        // there. Below the roots the user may have planted links.
         const std::vector<std::u16string> names = SplitKeyPath(key);
         if (names.empty()) return false;
-        for (const HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        for (const ClassesTree& tree : ClassesTrees()) {
             UniqueKey classes;
-            HKEY opened = nullptr;
-            if (RegOpenKeyExW(hive, L"Software\\Classes", 0, KEY_QUERY_VALUE, &opened) !=
-                ERROR_SUCCESS)
-                continue;
-            classes.reset(opened);
+            classes.reset(OpenClassesRoot(tree));
+            if (!classes.valid()) continue;
             const KeyWalk walk = DeleteBelow(classes.get(), names);
             if (walk != KeyWalk::kAbsent) return walk == KeyWalk::kDeleted;
         }

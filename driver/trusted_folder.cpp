@@ -24,6 +24,8 @@ bool IsPosixAbsolute(const std::u16string& text) {
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
+char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
+
 // The text as folders are compared: without trailing separators and with
 // A-Z lowered, both as the path layer does them.
 std::u16string ComparableForm(const std::u16string& text) {
@@ -45,7 +47,47 @@ std::u16string WithBackslashes(std::u16string text) {
     return text;
 }
 
+// Characters that a name must not hold: the stream separator, wildcards
+// and the other characters that Windows reserves.
+bool IsReservedCharacter(char16_t c) { return c < 0x20 || Contains(u":*?\"<>|", c); }
+
+bool IsDigitOrSuperscriptDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || c == u'\u00B9' || c == u'\u00B2' || c == u'\u00B3';
+}
+
+// Whether `name` opens a device: its part before the first dot, trailing
+// spaces aside, is a device name in any case.
+bool IsDeviceName(const std::u16string& name) {
+    std::u16string base = name.substr(0, name.find(u'.'));
+    base.erase(base.find_last_not_of(u' ') + 1);
+    for (char16_t& c : base) c = FoldAscii(c);
+    if (base == u"con" || base == u"prn" || base == u"aux" || base == u"nul" || base == u"conin$" ||
+        base == u"conout$") {
+        return true;
+    }
+    return base.size() == 4 &&
+           (base.compare(0, 3, u"com") == 0 || base.compare(0, 3, u"lpt") == 0) &&
+           IsDigitOrSuperscriptDigit(base[3]);
+}
+
+bool IsKeptAsWritten(const std::u16string& name) {
+    if (name.empty() || name.back() == u'.' || name.back() == u' ') return false;
+    for (char16_t c : name) {
+        if (IsReservedCharacter(c)) return false;
+    }
+    return !IsDeviceName(name);
+}
+
 }  // namespace
+
+bool KeepsEveryName(const std::u16string& folder) {
+    const FolderSteps steps = StepsOf(folder);
+    if (steps.root.empty()) return false;
+    for (const std::u16string& name : steps.names) {
+        if (!IsKeptAsWritten(name)) return false;
+    }
+    return true;
+}
 
 bool IsUnambiguousFolder(const std::u16string& folder) {
     if (!IsPosixAbsolute(folder) && !KoPathUtils::IsFullyQualifiedWindowsPath(folder)) return false;

@@ -36,6 +36,18 @@ bool IsUnambiguousFolder(const std::u16string& folder);
 // does not lie in "C:\Users\ann".
 bool LiesInFolder(const std::u16string& path, const std::u16string& folder);
 
+// True when Windows' path rules leave every name below the root of
+// `folder` as it is written, so that a folder made by that name is the one
+// every program reaches by the text. A name is refused when it is empty,
+// ends with a dot or a space (which the rules drop), holds a control
+// character or one of : * ? " < > | (a stream name or a wildcard), or is a
+// device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9,
+// with the superscript digits 1-3 too), alone or before an extension and
+// in any case: "NUL.txt" opens the device. The root itself ('X:' or
+// '\server\share') is the system's own and is not looked at. False for
+// a text that IsUnambiguousFolder refuses.
+bool KeepsEveryName(const std::u16string& folder);
+
 // A folder text that IsUnambiguousFolder accepts, cut into its root
 // ('X:\', '\\server\share\' or '/') and the names below it, so that the
 // folder can be reached, or made, one name at a time. The root is empty

@@ -13,7 +13,11 @@
 // user controls:
 //   - the path must be fully qualified ('X:\...' or '\\server\share\...' on
 //     Windows, '\...' that is '/...' on POSIX); a relative path names
-//     nothing, since the current folder's own path is out of view;
+//     nothing, since the current folder's own path is out of view. To the
+//     operations that change an object (SetPermissions, RemoveFile,
+//     RemoveDir) the text must be anchored so before it is normalised, at
+//     the root its normal form has: '.:..\C:\x' normalises to 'C:\x', which
+//     the caller never named;
 //   - no component, the last one included, may be a symbolic link,
 //     junction or other reparse point: such a path names nothing;
 //   - what an operation checks and what it changes are reached through one
@@ -66,12 +70,17 @@ bool IsFile(const ustring& path);
 // Open the object's access (mode 0777), then delete it: a file (never a
 // folder) or an empty folder. True when the deletion succeeded. The path is
 // normalised once, and the grant and the deletion act on one opening of
-// that text, so both reach the same object. A file with a second name loses
-// this name only, its access unchanged; when it is read-only, the name goes
-// only where the system can delete it without clearing that shared
-// attribute (POSIX; Windows 10 1809 and later), else it stays and the
-// answer is false. A link is neither removed nor followed. Raise only what preparing the path
-// raises (such as std::bad_alloc).
+// that text, so both reach the same object. When the object is still there
+// at the end, for whatever reason (a folder with entries, a file in use, a
+// folder that cannot be written), its access is put back as it was before
+// the grant (access list and attributes on Windows, mode on POSIX) and the
+// answer is false. On Windows the object is held from the first open to
+// the last step so that nobody else can write to it, rename it or delete
+// it meanwhile; an object already open that way elsewhere is left alone. A file with a second name
+// loses this name only, its access unchanged; when it is read-only, the name goes only where the
+// system can delete it without clearing that shared attribute (POSIX; Windows 10 1809 and later),
+// else it stays and the answer is false. A link is neither removed nor followed. Raise only what
+// preparing the path raises (such as std::bad_alloc).
 bool RemoveFile(const ustring& path);
 bool RemoveDir(const ustring& path);
 

@@ -12,6 +12,7 @@
 #include <aclapi.h>
 
 #include <string>
+#include <vector>
 
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
@@ -34,6 +35,21 @@ using detail::ObjectFacts;
 // The object itself, never what a reparse point leads to; folders too.
 constexpr DWORD kExactObjectFlags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
 
+// Opening by name, a named pipe planted in place of the object learns no
+// more than who asks: it cannot act as the caller.
+constexpr DWORD kByNameFlags = kExactObjectFlags | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
+// How the object is held while the operation acts on it.
+enum class Hold {
+    // For reading its facts or opening its access: others may go on
+    // reading, writing and deleting it.
+    kShared,
+    // For its removal: with the right to delete it, and nobody else may
+    // write to it, rename it or delete it while it is held. An object
+    // that somebody already holds open for one of these is left alone.
+    kForRemoval,
+};
+
 // The object that a fully qualified path names, opened for reading its
 // attributes only, with what its handle reports.
 struct ExactObject {
@@ -45,11 +61,13 @@ struct ExactObject {
 // Opens the object and checks that it is exactly what the path names: a
 // file or folder on a disk, reached through no junction or link at any
 // depth. False when it is not, or when that cannot be told.
-bool OpenExactObject(const char16_t* path, ExactObject& object) {
+bool OpenExactObject(const char16_t* path, Hold hold, ExactObject& object) {
     const std::u16string long_path = LongPathForm(path);
     if (long_path.empty()) return false;
-    object.handle.reset(CreateFileW(Wide(long_path.c_str()), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                    kShareAll, nullptr, OPEN_EXISTING, kExactObjectFlags, nullptr));
+    const bool for_removal = hold == Hold::kForRemoval;
+    object.handle.reset(CreateFileW(
+        Wide(long_path.c_str()), FILE_READ_ATTRIBUTES | SYNCHRONIZE | (for_removal ? DELETE : 0),
+        for_removal ? FILE_SHARE_READ : kShareAll, nullptr, OPEN_EXISTING, kByNameFlags, nullptr));
     if (!object.handle.valid() || GetFileType(object.handle.get()) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(object.handle.get(), &object.info) ||
         !detail::IsSameFinalPath(long_path, FinalPathOf(object.handle.get()))) {
@@ -75,22 +93,29 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_H
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Sets the object's settable attributes to `attributes`.
+void SetAttributes(const ExactObject& object, DWORD attributes) {
+    UniqueHandle writer(Reopen(object, FILE_WRITE_ATTRIBUTES));
+    if (!writer.valid()) return;
+    FILE_BASIC_INFO basic{};  // zero times: left as they are
+    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(writer.get(), FileBasicInfo, &basic, sizeof basic);
+}
+
 // The attribute change of the C runtime's chmod: the read-only attribute
 // is cleared when the argument allows writing, else set. Its outcome does
 // not matter to the grant.
 void ChangeAttribute(const ExactObject& object, int32_t attribute) {
-    UniqueHandle writer(Reopen(object, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    UniqueHandle reader(Reopen(object, FILE_READ_ATTRIBUTES));
     BY_HANDLE_FILE_INFORMATION info;
-    if (!writer.valid() || !GetFileInformationByHandle(writer.get(), &info)) return;
+    if (!reader.valid() || !GetFileInformationByHandle(reader.get(), &info)) return;
     DWORD attributes = info.dwFileAttributes & kSettableAttributes;
     if (attribute == kAttributeReadWrite) {
         attributes &= ~FILE_ATTRIBUTE_READONLY;
     } else {
         attributes |= FILE_ATTRIBUTE_READONLY;
     }
-    FILE_BASIC_INFO basic{};  // zero times: left as they are
-    basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(writer.get(), FileBasicInfo, &basic, sizeof basic);
+    SetAttributes(object, attributes);
 }
 
 // The resources held while an access list is built, released in a fixed
@@ -150,28 +175,62 @@ bool SetAccessList(const ExactObject& object, PSECURITY_DESCRIPTOR descriptor) {
            SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION, descriptor);
 }
 
-// Sets the object's name to go when its last handle closes. A file with a
-// second name is not opened up, so it may still be read-only, which would
-// stop the deletion; where the system can take the name away whatever that
-// shared attribute says (Windows 10 1809 and later), it does, leaving the
-// attribute as it is. Elsewhere such a file stays.
+// Takes the object's name away through the handle that holds it for
+// removal. Where the system offers it (Windows 10 1809 and later), the
+// name goes at once, so success means it is gone; and a file with a
+// second name, which is not opened up and may still be read-only, loses
+// this name whatever that shared attribute says. Elsewhere the name goes
+// when the last handle closes, and such a file stays.
 bool DeleteThroughHandle(const ExactObject& object) {
     // Named here: the build targets systems older than the ones that have them.
     constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    constexpr DWORD kPosixSemantics = 0x2;
     constexpr DWORD kIgnoreReadOnlyAttribute = 0x10;
-    UniqueHandle deleter(Reopen(object, DELETE));
-    if (!deleter.valid()) return false;
-    FILE_DISPOSITION_INFO_EX ignoring_read_only{};
-    ignoring_read_only.Flags = FILE_DISPOSITION_FLAG_DELETE | kIgnoreReadOnlyAttribute;
-    if (SetFileInformationByHandle(deleter.get(), kFileDispositionInfoEx, &ignoring_read_only,
-                                   sizeof ignoring_read_only)) {
+    FILE_DISPOSITION_INFO_EX at_once{};
+    at_once.Flags = FILE_DISPOSITION_FLAG_DELETE | kPosixSemantics | kIgnoreReadOnlyAttribute;
+    if (SetFileInformationByHandle(object.handle.get(), kFileDispositionInfoEx, &at_once,
+                                   sizeof at_once)) {
         return true;
     }
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    return SetFileInformationByHandle(deleter.get(), FileDispositionInfo, &disposition,
+    return SetFileInformationByHandle(object.handle.get(), FileDispositionInfo, &disposition,
                                       sizeof disposition);
 }
+
+// What the grant changes on an object, read before it does, so that it
+// can be put back when the object stays after all.
+class SavedAccess {
+public:
+    // Reads the access list (with whether it is protected, which the
+    // descriptor's control tells) and the settable attributes.
+    bool Read(const ExactObject& object) {
+        attributes_ = object.info.dwFileAttributes & kSettableAttributes;
+        UniqueHandle reader(Reopen(object, READ_CONTROL));
+        DWORD needed = 0;
+        if (!reader.valid()) return false;
+        GetKernelObjectSecurity(reader.get(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+        if (needed == 0) return false;
+        descriptor_.assign(needed, 0);
+        return GetKernelObjectSecurity(reader.get(), DACL_SECURITY_INFORMATION, descriptor_.data(),
+                                       needed, &needed) != 0;
+    }
+
+    // Puts the access list back, then the attributes.
+    void PutBack(const ExactObject& object) {
+        {
+            UniqueHandle writer(Reopen(object, WRITE_DAC));
+            if (writer.valid())
+                SetKernelObjectSecurity(writer.get(), DACL_SECURITY_INFORMATION,
+                                        descriptor_.data());
+        }
+        SetAttributes(object, attributes_);
+    }
+
+private:
+    DWORD attributes_ = 0;
+    std::vector<BYTE> descriptor_;
+};
 
 // 64-bit file time (100 ns steps since 1601) as seconds since 1970.
 int64_t UnixSeconds(const FILETIME& time) {
@@ -246,13 +305,14 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
 
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     ExactObject object;
-    return OpenExactObject(path, object) && detail::MayOpenAccess(object.facts) &&
+    return OpenExactObject(path, Hold::kShared, object) && detail::MayOpenAccess(object.facts) &&
            ApplyAccessTo(object, plan);
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
     ExactObject object;
-    if (!OpenExactObject(path, object) || object.facts.kind == ObjectFacts::Kind::kLink)
+    if (!OpenExactObject(path, Hold::kShared, object) ||
+        object.facts.kind == ObjectFacts::Kind::kLink)
         return false;
     const BY_HANDLE_FILE_INFORMATION& info = object.info;
     status.dev = status.rdev = DriveNumber(path);
@@ -266,13 +326,20 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     return true;
 }
 
+// The object is held for removal from the first open to the last step,
+// so nobody else can change, rename or delete it in between. When it is
+// still there at the end, what the grant changed is put back.
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
     ExactObject object;
-    if (!OpenExactObject(path, object)) return false;
-    if (detail::MayOpenAccess(object.facts)) ApplyAccessTo(object, plan);
+    if (!OpenExactObject(path, Hold::kForRemoval, object)) return false;
     const bool removable = removal == Removal::kFileName ? detail::MayRemoveAsFile(object.facts)
                                                          : detail::MayRemoveAsFolder(object.facts);
-    return removable && DeleteThroughHandle(object);
+    SavedAccess saved;
+    const bool grant = detail::MayOpenAccess(object.facts) && saved.Read(object);
+    if (grant) ApplyAccessTo(object, plan);
+    if (removable && DeleteThroughHandle(object)) return true;
+    if (grant) saved.PutBack(object);
+    return false;
 }
 
 }  // namespace KoPathUtils::platform

@@ -173,3 +173,56 @@ TEST(TrustedFolder, StepsOfAFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Folders are made, and their existing part opened, only under names that
+// Windows' path rules keep as written.
+TEST(TrustedFolder, KeepsEveryNameRefusesNamesWindowsWouldRewrite) {
+    const std::pair<std::u16string, bool> rows[] = {
+        {u"C:\\Users\\u1\\AppData\\Local", true},
+        {u"C:\\", true},
+        {u"\\\\server\\share\\u1", true},
+        {u"C:\\Users\\u1\\.hidden\\a.b\\x y", true},
+        {u"C:\\Users\\u1\\donn\u00e9es\\\U0001F600", true},
+        {u"C:\\Users\\u1\\CONSOLE\\COM10\\LPT\\NULL\\con-x\\auxiliary", true},
+        {u"/home/u1/.local/share", true},
+        // Dropped by the rules: a trailing dot or space.
+        {u"C:\\Users\\u1\\Foo.\\Sub", false},
+        {u"C:\\Users\\u1\\Bar \\Sub", false},
+        {u"C:\\Users\\u1\\Sub.", false},
+        {u"C:\\Users\\u1\\Sub...", false},
+        {u"C:\\Users\\u1\\Sub. .", false},
+        // Devices, alone, with an extension, in any case.
+        {u"C:\\Users\\u1\\NUL\\Sub", false},
+        {u"C:\\Users\\u1\\con", false},
+        {u"C:\\Users\\u1\\Aux.txt", false},
+        {u"C:\\Users\\u1\\prn", false},
+        {u"C:\\Users\\u1\\COM1", false},
+        {u"C:\\Users\\u1\\com9.log", false},
+        {u"C:\\Users\\u1\\LPT0", false},
+        {u"C:\\Users\\u1\\COM\u00B9", false},
+        {u"C:\\Users\\u1\\lpt\u00B3.x", false},
+        {u"C:\\Users\\u1\\CONIN$", false},
+        {u"C:\\Users\\u1\\conout$.x", false},
+        {u"C:\\Users\\u1\\NUL .txt", false},
+        // A stream name, wildcards, reserved and control characters.
+        {u"C:\\Users\\u1\\a:stream", false},
+        {u"C:\\Users\\u1\\a*", false},
+        {u"C:\\Users\\u1\\a?", false},
+        {u"C:\\Users\\u1\\a\"b", false},
+        {u"C:\\Users\\u1\\a<b", false},
+        {u"C:\\Users\\u1\\a>b", false},
+        {u"C:\\Users\\u1\\a|b", false},
+        {u"C:\\Users\\u1\\a\tb", false},
+        // Texts the folder rule refuses.
+        {u"C:\\Users\\..\\x", false},
+        {u"Users\\u1", false},
+        {u"", false},
+    };
+    for (const auto& [folder, kept] : rows) {
+        EXPECT_EQ(KeepsEveryName(folder), kept) << Narrow(folder);
+    }
+}
+
+}  // namespace

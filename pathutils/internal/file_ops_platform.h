@@ -32,10 +32,10 @@ enum class Removal { kFileName, kEmptyFolder };
 
 // Opens the object's access as ApplyAccess does (when it may be opened up;
 // its outcome does not matter), then removes it. True when the removal
-// succeeded. On Windows the grant's steps and the removal act on one
-// opening of the name, so they reach the same object; on POSIX, where the
-// tool never holds more rights than its user, each walks the path again,
-// following no link.
+// succeeded. The grant's steps and the removal act on one opening of the
+// name, so they reach the same object. When the object opened up is not
+// gone at the end, what the grant changed is put back through that same
+// opening, and the answer is false.
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal);
 
 }  // namespace KoPathUtils::platform

@@ -17,10 +17,17 @@
 # TARN_WINEARCH says). Exits with 77 (a skip) when the tool is 32-bit and
 # this machine cannot run 32-bit programs.
 #
-# Usage: cleanup_wine_test.sh TOOL.exe MAKE_LINK.exe
+# The user's own Software\Classes replaced by a registry link to the
+# machine's hive or to another user's: what it leads to stays. A read-only
+# params.dat held open by another program (HOLD_OPEN.exe) stays read-only.
+# Local AppData aimed at names that Windows' path rules rewrite: no such
+# folder is made.
+#
+# Usage: cleanup_wine_test.sh TOOL.exe MAKE_LINK.exe HOLD_OPEN.exe
 set -uo pipefail
 tool=$(realpath "$1")
 make_link=$(realpath "$2")
+hold_open=$(realpath "$3")
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 . "$(dirname "${BASH_SOURCE[0]}")/wine_e2e_lib.sh"
@@ -402,6 +409,69 @@ user_classes() {
   expect_keys 0 1 2
 }
 
+# relinked_user_classes TARGET VICTIM: the user's Software\Classes is a
+# registry link to TARGET, a hive's native path, whose key VICTIM (the
+# same key as Wine's reg names it) holds the first key: it stays.
+relinked_user_classes() {
+  local victim="$2\\${keys[0]}"
+  tarn_wine reg add "$victim" /v Kept /t REG_SZ /d 1 /f >/dev/null 2>&1 || fail "reg add $victim failed"
+  tarn_wine reg delete 'HKCU\Software\Classes' /f >/dev/null 2>&1
+  plant_registry_link 'HKCU\Software\Classes' "$1"
+  tarn_wine reg query "HKCU\\Software\\Classes\\${keys[0]}" /v Kept >/dev/null 2>&1 ||
+    fail "the planted link does not lead to $1"
+  run_tool
+  tarn_wine reg query "$victim" /v Kept >/dev/null 2>&1 || fail "the key the link leads to went: $victim"
+}
+user_classes_link_to_the_machine() { relinked_user_classes '\Registry\Machine' 'HKLM'; }
+user_classes_link_to_the_default_user() { relinked_user_classes '\Registry\User\.Default' 'HKU\.Default'; }
+
+# A read-only params.dat that another program holds open, sharing reading
+# only, cannot be deleted: it stays, and stays read-only.
+held_open_settings_file() {
+  local settings holder ready
+  settings=$(local_app_data)/$settings_folder_name
+  make_settings "$settings" file
+  ready=$WINEPREFIX/drive_c/holding
+  tarn_wine "$hold_open" "$(tarn_wine winepath -w "$settings/params.dat" 2>/dev/null | tr -d '\r')" \
+    'C:\holding' >/dev/null 2>&1 &
+  holder=$!
+  for _ in $(seq 300); do
+    [ -e "$ready" ] && break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || fail "params.dat is not held open"
+  local before
+  before=$(stat -c '%a %s' "$settings/params.dat")
+  session_input=held  # the holder keeps the session open: nothing to wait for
+  make_keys
+  run_tool
+  session_input=""
+  [ "$(stat -c '%a %s' "$settings/params.dat" 2>/dev/null)" = "$before" ] ||
+    fail "params.dat changed: $(stat -c '%a %s' "$settings/params.dat" 2>&1)"
+  expect_keys 0 1 2
+  kill "$holder" 2>/dev/null
+  wineserver -k
+  wait "$holder" 2>/dev/null
+}
+
+# Local AppData aimed at a name in the profile that Windows' path rules
+# rewrite (a trailing dot or space): the folder is not made under that
+# name, nor under the one the rules make of it.
+renamed_by_path_rules() {
+  local profile name
+  profile=$(profile_unix)
+  for name in 'Foo.' 'Bar '; do
+    make_keys
+    open_session
+    point_local_app_data "$(profile_windows)\\$name\\Sub"
+    run_tool
+    close_session
+    [ ! -e "$profile/$name" ] || fail "the tool made '$name'"
+    [ ! -e "$profile/${name%?}/Sub" ] || fail "the tool made '${name%?}\\Sub'"
+    expect_keys 0 1 2
+  done
+}
+
 in_fresh_prefix "three keys" three_keys
 in_fresh_prefix "the settings file and the keys" settings_file
 in_fresh_prefix "command-line arguments change nothing" arguments
@@ -416,5 +486,9 @@ in_fresh_prefix "AppData\\Local is a Unix link to a folder outside the profile" 
 in_fresh_prefix "Local AppData set to a folder in the profile" redirected_inside_the_profile
 in_fresh_prefix "registry links at and above the keys" registry_links
 in_fresh_prefix "the user's classes before the machine's" user_classes
+in_fresh_prefix "the user's Software\\Classes is a link to the machine's hive" user_classes_link_to_the_machine
+in_fresh_prefix "the user's Software\\Classes is a link to the default user's hive" user_classes_link_to_the_default_user
+in_fresh_prefix "a read-only params.dat held open by another program" held_open_settings_file
+in_fresh_prefix "Local AppData set to names that the path rules rewrite" renamed_by_path_rules
 
 finish

@@ -5,13 +5,16 @@
 # `wineserver -f -d1` logs every request it gets.
 #
 # In a fresh prefix, "params.dat" in %LOCALAPPDATA%\com.quillmoor.tarn is a
-# folder with an entry: the tool opens its access and cannot remove it, so
-# it stays. The tool runs once against a traced server, with its own trace
-# of file calls (WINEDEBUG=+file); both append to one file, so that a call
-# comes before the requests it makes. grant_trace_check.py then checks the
-# one set_security_object request on the folder (two allowed entries,
-# Everyone and the token's user, mask 0xF01F0000, inheritance 3, not
-# protected) and the order attribute change, access list, attribute change. The prefix is 64-bit for an x86-64 tool
+# folder with an entry: the tool opens its access, cannot remove it, and
+# puts back what it changed, so it stays as it was. The tool runs once
+# against a traced server, with its own trace of file calls
+# (WINEDEBUG=+file); both append to one file, so that a call comes before
+# the requests it makes. grant_trace_check.py then checks the grant's
+# set_security_object request on the folder (two allowed entries, Everyone
+# and the token's user, mask 0xF01F0000, inheritance 3, not protected),
+# the second one that puts back the descriptor read before the grant, and
+# the order attribute change, access list, attribute change, access list,
+# attribute change. The prefix is 64-bit for an x86-64 tool
 # (or as TARN_WINEARCH says). Exits with 77 (a skip) when the tool is
 # 32-bit and this machine cannot run 32-bit programs.
 #

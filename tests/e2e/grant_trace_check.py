@@ -13,10 +13,15 @@ the tool comes before the requests that it makes.
   exactly two allowed entries, Everyone (S-1-1-0) and the user that the
   tool's token named, mask 0xF01F0000 each, inheritance flags 3; only the
   access list (security_info 4), present and not protected; it succeeds.
+- The folder cannot be removed (it holds an entry), so what the grant
+  changed is put back: a second set_security_object request on the folder
+  carries exactly the descriptor that get_security_object gave for it
+  before the grant, and succeeds.
 - On handles to the folder, the attribute changes (NtSetInformationFile
-  with FileBasicInformation) and that request come as attribute change,
-  access list, attribute change. How many handles are opened on the way
-  does not matter.
+  with FileBasicInformation) and those requests come as attribute change,
+  access list, attribute change (the grant), then access list, attribute
+  change (putting back). How many handles are opened on the way does not
+  matter.
 
 A handle is to the folder when the tool opened it by a name ending in
 FOLDER_TAIL (e.g. com.quillmoor.tarn\\params.dat) or reopened it through
@@ -81,12 +86,17 @@ def check_trace(lines, folder_tail, failures):
     users = {}              # thread -> the user SID its token reported
     requests = []           # (thread, args) of set_security_object on the folder
     replies = []            # the answer to each of them
+    reading = {}            # thread -> a get_security_object on the folder awaits its reply
+    original = None         # the folder's descriptor as read before the grant
     order = []              # what happened on the folder, in turn
     for line in lines:
         request = REQUEST.match(line)
         if request:
             thread, name, args = request.groups()
             handles.request(thread, name, args)
+            if name == "get_security_object":
+                handle = re.search(r"handle=([0-9a-f]{4})", args)
+                reading[thread] = bool(handle and handles.names_folder(thread, handle.group(1)))
             if name == "set_security_object":
                 handle = re.search(r"handle=([0-9a-f]{4})", args)
                 if handle and handles.names_folder(thread, handle.group(1)):
@@ -101,6 +111,8 @@ def check_trace(lines, folder_tail, failures):
                 sid = re.search(r"sid=(S-[0-9-]+)", fields or "")
                 if sid:
                     users[thread] = sid.group(1)
+            if name == "get_security_object" and reading.pop(thread, False) and status == "0" and not requests:
+                original = descriptor_of(fields or "")
             if name == "set_security_object" and len(replies) < len(requests) and requests[-1][0] == thread:
                 replies.append(status)
             continue
@@ -111,17 +123,31 @@ def check_trace(lines, folder_tail, failures):
                 order.append("attribute change")
 
     print(f"on the folder: {', '.join(order) or 'nothing'}")
-    if order != ["attribute change", "access list", "attribute change"]:
-        failures.append(f"requests on the folder in the order {order}, "
-                        "expected attribute change, access list, attribute change")
-    if len(requests) != 1:
-        failures.append(f"{len(requests)} set_security_object requests on the folder, expected 1")
+    if order != EXPECTED_ORDER:
+        failures.append(f"requests on the folder in the order {order}, expected {', '.join(EXPECTED_ORDER)}")
+    if len(requests) != 2:
+        failures.append(f"{len(requests)} set_security_object requests on the folder, expected 2")
         return
     thread, args = requests[0]
     print(f"set_security_object: {args}")
     check_request(args, users.get(thread), failures)
-    if replies != ["0"]:
-        failures.append(f"set_security_object answered {replies}, expected success (0)")
+    put_back = descriptor_of(requests[1][1])
+    print(f"put back: {put_back}")
+    if original is None:
+        failures.append("the folder's descriptor was not read before the grant")
+    elif put_back != original:
+        failures.append(f"put back {put_back}, expected the original {original}")
+    if replies != ["0", "0"]:
+        failures.append(f"set_security_object answered {replies}, expected success (0) twice")
+
+
+EXPECTED_ORDER = ["attribute change", "access list", "attribute change", "access list", "attribute change"]
+
+
+def descriptor_of(fields):
+    """The "sd={...}" part of a request or reply, as the server wrote it."""
+    found = re.search(r"sd=(\{.*\})", fields)
+    return found.group(1) if found else None
 
 
 def check_request(args, user, failures):

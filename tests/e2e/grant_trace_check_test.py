@@ -41,6 +41,16 @@ def access_list(handle, entries=(EVERYONE_ENTRY, USER_ENTRY), control="00000004"
             f"0024: set_security_object() = {status}"]
 
 
+ORIGINAL_ENTRIES = ("{type=ACCESS_ALLOWED,flags=3,mask=1f01ff,sid=S-1-5-18}",
+                    "{type=ACCESS_ALLOWED,flags=3,mask=1200a9,sid=S-1-1-0}")
+
+
+def read_original(handle):
+    return [f"0024: get_security_object( handle={handle}, security_info=00000004 )",
+            "0024: get_security_object() = 0 { sd_len=00000068, sd={control=00000004,owner=<not present>,"
+            f"group=<not present>,sacl={{}},dacl={{{','.join(ORIGINAL_ENTRIES)}}}}} }}"]
+
+
 def token_user(sid=USER):
     return ["0024: get_token_sid( handle=0064, which_sid=00000001 )",
             "0024: get_token_sid() = BUFFER_TOO_SMALL { sid_len=28 }",
@@ -48,19 +58,25 @@ def token_user(sid=USER):
             f"0024: get_token_sid() = 0 {{ sid_len=28, sid={sid} }}"]
 
 
-def grant(first=None, acl=None, second=None, user=None):
-    """The grant as the tool does it: a handle by name, one reopened for each
-    step. Each argument replaces that step's lines."""
+def grant(first=None, acl=None, second=None, user=None, original=None, put_back=None, attributes=None):
+    """The grant as the tool does it on a folder it then cannot remove: a
+    handle by name, the descriptor read, one handle reopened for each step,
+    and what was changed put back. Each argument replaces that step's
+    lines."""
     lines = open_by_name("0060") + token_user() if user is None else open_by_name("0060") + user
+    lines += original if original is not None else reopen("006c", "0060") + read_original("006c")
     lines += first if first is not None else reopen("0064", "0060") + attribute_change("0064")
     lines += acl if acl is not None else reopen("0068", "0060") + access_list("0068")
     lines += second if second is not None else reopen("0068", "0060") + attribute_change("0068")
+    lines += put_back if put_back is not None else reopen("0070", "0060") + access_list("0070", ORIGINAL_ENTRIES)
+    lines += attributes if attributes is not None else reopen("0070", "0060") + attribute_change("0070")
     return lines
 
 
 def one_handle():
     # One handle from the grant to the deletion, opened by name.
-    return (open_by_name("0060") + token_user() + attribute_change("0060") + access_list("0060") +
+    return (open_by_name("0060") + token_user() + read_original("0060") + attribute_change("0060") +
+            access_list("0060") + attribute_change("0060") + access_list("0060", ORIGINAL_ENTRIES) +
             attribute_change("0060"))
 
 
@@ -75,7 +91,7 @@ def other_process_too():
             "sd={control=00000004,owner=<not present>,group=<not present>,sacl={},dacl={}} )"] + grant()
 
 
-BAD_ORDER = "expected attribute change, access list, attribute change"
+BAD_ORDER = "expected attribute change, access list, attribute change, access list, attribute change"
 CASES = [
     ("the grant as the tool does it", grant(), None),
     ("through one handle", one_handle(), None),
@@ -101,9 +117,18 @@ CASES = [
     ("no first attribute change", grant(first=[]), BAD_ORDER),
     ("the second change on another file", handle_reused(), BAD_ORDER),
     ("the list on another object", grant(acl=reopen("0068", "0060") + open_by_name("0068", r"\\??\\C:\\other") +
-                                         access_list("0068")), "0 set_security_object requests"),
+                                         access_list("0068")), "1 set_security_object requests"),
     ("the list set twice", grant(acl=reopen("0068", "0060") + access_list("0068") + access_list("0068")),
-     "2 set_security_object requests"),
+     "3 set_security_object requests"),
+    ("nothing put back", grant(put_back=[], attributes=[]), "1 set_security_object requests"),
+    ("the attributes not put back", grant(attributes=[]), BAD_ORDER),
+    ("another list put back", grant(put_back=reopen("0070", "0060") + access_list("0070", ORIGINAL_ENTRIES[:1])),
+     "expected the original"),
+    ("the grant's list put back", grant(put_back=reopen("0070", "0060") + access_list("0070")),
+     "expected the original"),
+    ("the descriptor not read first", grant(original=[]), "not read before the grant"),
+    ("putting back refused", grant(put_back=reopen("0070", "0060") + access_list(
+        "0070", ORIGINAL_ENTRIES, status="ACCESS_DENIED")), "answered"),
 ]
 
 
