@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
+#include <utf8/checked.h>
 #include <utf8/unchecked.h>
 
 #include <algorithm>
@@ -93,6 +94,36 @@ void utf8_icu(benchmark::State& state, const Text* text) {
                 *o++ = static_cast<uint32_t>(c);
             }
             benchmark::DoNotOptimize(o);
+        }
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, text->utf8_bytes);
+}
+
+// Strict UTF-8 to code points, beside the lenient decoder ("lenient") and
+// the peers' validating decoders: utfcpp's checked one, and ICU's U8_NEXT
+// above (which validates).
+
+void strict_ours(benchmark::State& state, const Text* text) {
+    std::vector<ustring> strings(text->pieces.size());
+    for (size_t i = 0; i < strings.size(); ++i) strings[i].assign_utf8_strict(text->pieces[i].utf8);
+    for (auto _ : state) {
+        for (size_t i = 0; i < strings.size(); ++i) {
+            benchmark::DoNotOptimize(strings[i].assign_utf8_strict(text->pieces[i].utf8));
+            benchmark::DoNotOptimize(strings[i].data());
+        }
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, text->utf8_bytes);
+}
+
+void strict_utfcpp(benchmark::State& state, const Text* text) {
+    std::vector<uint32_t> out(most_code_points(text) + 1);
+    for (auto _ : state) {
+        for (const Piece& piece : text->pieces) {
+            const char* first = piece.utf8.data();
+            uint32_t* end = utf8::utf8to32(first, first + piece.utf8.size(), out.data());
+            benchmark::DoNotOptimize(end);
         }
         benchmark::ClobberMemory();
     }
@@ -231,6 +262,8 @@ const bool registered = [] {
         {"utf16_to_cp", "ours", utf16_ours},    {"utf16_to_cp", "utfcpp", utf16_utfcpp},
         {"utf16_to_cp", "icu", utf16_icu},      {"cp_to_utf16", "ours", to16_ours},
         {"cp_to_utf16", "utfcpp", to16_utfcpp}, {"cp_to_utf16", "icu", to16_icu},
+        {"utf8_strict", "ours", strict_ours},   {"utf8_strict", "lenient", utf8_ours},
+        {"utf8_strict", "utfcpp", strict_utfcpp}, {"utf8_strict", "icu", utf8_icu},
     };
     for (const Text& text : bench_inputs::texts()) {
         for (const Impl& impl : impls) {

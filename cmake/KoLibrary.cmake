@@ -24,7 +24,10 @@ set(KO_DEV_COMPONENT dev)
 function(ko_export_library target exported_name pc_name description)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
   add_library(${KO_PACKAGE_NAME}::${exported_name} ALIAS ${target})
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported_name} KO_PC_NAME ${pc_name})
+  # Position-independent, so that a shared library or a language module
+  # can take the archive in.
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported_name} KO_PC_NAME ${pc_name}
+                                             POSITION_INDEPENDENT_CODE ON)
   target_compile_features(${target} PUBLIC cxx_std_17)
   target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${ARG_HEADERS})
   # The header set gives the include folder from CMake 3.23 on; older
@@ -39,8 +42,8 @@ function(ko_export_library target exported_name pc_name description)
   ko_write_pkgconfig(${target} ${pc_name} "${description}")
 endfunction()
 
-# Writes <pc_name>.pc for the target. The prefix is found from the file's
-# own place (${pcfiledir}), so the installed tree can be moved.
+# Writes <pc_name>.pc for the target when it is installed; its prefix is
+# chosen then (KoWritePkgConfig.cmake).
 function(ko_write_pkgconfig target pc_name description)
   set(requires "")
   set(system_libs "")
@@ -68,13 +71,21 @@ function(ko_write_pkgconfig target pc_name description)
   if(NOT KO_PC_LIBRARY)
     set(KO_PC_LIBRARY ${target})
   endif()
-  file(RELATIVE_PATH KO_PC_PREFIX_FROM_FILE /${KO_PKGCONFIG_DIR} /)
-  string(REGEX REPLACE "/$" "" KO_PC_PREFIX_FROM_FILE "${KO_PC_PREFIX_FROM_FILE}")
+  file(RELATIVE_PATH prefix_from_file /${KO_PKGCONFIG_DIR} /)
+  string(REGEX REPLACE "/$" "" prefix_from_file "${prefix_from_file}")
   set(KO_PC_NAME ${pc_name})
   set(KO_PC_DESCRIPTION "${description}")
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/ko.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc_name}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc_name}.pc
-          DESTINATION ${KO_PKGCONFIG_DIR} COMPONENT ${KO_DEV_COMPONENT})
+  # The prefix is written at install time, when it is known.
+  set(KO_PC_PREFIX "@KO_PC_PREFIX@")
+  set(template ${PROJECT_BINARY_DIR}/pkgconfig/${pc_name}.pc.in)
+  set(output ${PROJECT_BINARY_DIR}/pkgconfig/${pc_name}.pc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/ko.pc.in ${template} @ONLY)
+  install(CODE "set(KO_PC_TEMPLATE [[${template}]])
+                set(KO_PC_OUTPUT [[${output}]])
+                set(KO_PC_PREFIX_FROM_FILE [[${prefix_from_file}]])
+                include([[${PROJECT_SOURCE_DIR}/cmake/KoWritePkgConfig.cmake]])"
+          COMPONENT ${KO_DEV_COMPONENT})
+  install(FILES ${output} DESTINATION ${KO_PKGCONFIG_DIR} COMPONENT ${KO_DEV_COMPONENT})
 endfunction()
 
 # The package files that find_package(Ko) reads; called once, after every

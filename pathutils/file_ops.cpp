@@ -79,6 +79,61 @@ bool GetStatus(const ustring& path, FileStatus& status) {
     }
 }
 
+bool Exists(const ustring& path) {
+    FileStatus status{};
+    return GetStatus(path, status);
+}
+
+bool IsDirectory(const ustring& path) {
+    FileStatus status{};
+    return GetStatus(path, status) && (status.mode & kFileTypeMask) == kDirectoryType;
+}
+
+namespace {
+
+// Runs `operation` (a form above that answers with a boolean) and fills
+// `error` with why it failed.
+template <typename Operation>
+bool Explained(const ustring& path, std::error_code& error, Operation operation) {
+    error.clear();
+    platform::ClearSystemError();
+    if (operation()) return true;
+    error = platform::LastSystemError();
+    if (error) return false;
+    // No system call failed: the text names nothing here, or the layer
+    // refused the object by its own rules.
+    bool names_something = false;
+    try {
+        names_something = NamesWhatTheCallerNamed(path, NormalizeForSystem(path));
+    } catch (...) {
+    }
+    error = std::make_error_code(names_something ? std::errc::operation_not_permitted
+                                                 : std::errc::invalid_argument);
+    return false;
+}
+
+}  // namespace
+
+bool GetStatus(const ustring& path, FileStatus& status, std::error_code& error) {
+    return Explained(path, error, [&] { return GetStatus(path, status); });
+}
+
+bool SetPermissions(const ustring& path, int32_t mode, bool grant, std::error_code& error) {
+    return Explained(path, error, [&] { return SetPermissions(path, mode, grant); });
+}
+
+bool SetPermissions(const ustring& path, int32_t mode, std::error_code& error) {
+    return Explained(path, error, [&] { return SetPermissions(path, mode); });
+}
+
+bool RemoveFile(const ustring& path, std::error_code& error) {
+    return Explained(path, error, [&] { return RemoveFile(path); });
+}
+
+bool RemoveDir(const ustring& path, std::error_code& error) {
+    return Explained(path, error, [&] { return RemoveDir(path); });
+}
+
 bool IsFile(const ustring& path) {
     FileStatus status{};
     return GetStatus(path, status) && (status.mode & kFileTypeMask) == kRegularFileType;

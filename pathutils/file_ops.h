@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <system_error>
 
 #include "ustring/ustring.h"
 
@@ -48,6 +49,7 @@ struct FileStatus {
 
 constexpr uint32_t kFileTypeMask = 0xF000;
 constexpr uint32_t kRegularFileType = 0x8000;
+constexpr uint32_t kDirectoryType = 0x4000;
 
 // Opens a file's or folder's access from a POSIX-style mode: the read-only
 // attribute follows the write bits, and the access list is replaced by one
@@ -83,5 +85,30 @@ bool IsFile(const ustring& path);
 // preparing the path raises (such as std::bad_alloc).
 bool RemoveFile(const ustring& path);
 bool RemoveDir(const ustring& path);
+
+// True when the path names an object that the status can be read of:
+// GetStatus succeeds. Never raises.
+bool Exists(const ustring& path);
+// True when the path names a folder (not a link to one). Never raises.
+bool IsDirectory(const ustring& path);
+
+// The same operations, which also say why they failed. On success `error`
+// is cleared. On failure it holds the reason the system gave for the step
+// that failed, as an errno value in std::generic_category()
+// (std::errc::no_such_file_or_directory for a missing object,
+// permission_denied, directory_not_empty, device_or_resource_busy for a
+// file in use, too_many_symbolic_link_levels for a link met on the way);
+// a system reason that has no errno value stays in
+// std::system_category(). A path that names nothing to these operations
+// (relative, or holding U+0000) gives std::errc::invalid_argument, and an
+// object that they refuse to act on for no reason of the system's (a
+// second name, a device) gives std::errc::operation_not_permitted. The
+// results and what they change are those of the forms above; the removals
+// raise what those raise.
+bool GetStatus(const ustring& path, FileStatus& status, std::error_code& error);
+bool SetPermissions(const ustring& path, int32_t mode, bool grant, std::error_code& error);
+bool SetPermissions(const ustring& path, int32_t mode, std::error_code& error);
+bool RemoveFile(const ustring& path, std::error_code& error);
+bool RemoveDir(const ustring& path, std::error_code& error);
 
 }  // namespace KoPathUtils

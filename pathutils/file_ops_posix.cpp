@@ -4,6 +4,7 @@
 // relative to the one before with O_NOFOLLOW, so that a symbolic link met
 // anywhere ends the walk. What the operations read and change is reached
 // through the descriptor of the last folder, never by the path again.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -235,5 +236,11 @@ bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal r
     object.ChangeMode(before);
     return false;
 }
+
+std::error_code LastSystemError() {
+    return errno != 0 ? std::error_code(errno, std::generic_category()) : std::error_code();
+}
+
+void ClearSystemError() { errno = 0; }
 
 }  // namespace KoPathUtils::platform

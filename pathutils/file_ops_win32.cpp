@@ -253,7 +253,7 @@ uint32_t DriveNumber(const char16_t* path) {
 // all, write unless read-only, and execute for folders and programs.
 uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
     const bool folder = object.facts.kind == ObjectFacts::Kind::kDirectory;
-    uint32_t mode = (folder ? 0x4000u : 0x8000u) | 0444u;
+    uint32_t mode = (folder ? kDirectoryType : kRegularFileType) | 0444u;
     if (!(object.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) mode |= 0222u;
     std::u16string name(path);
     const std::size_t dot = name.find_last_of(u'.');
@@ -341,5 +341,30 @@ bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal r
     if (grant) saved.PutBack(object);
     return false;
 }
+
+// The errno value of the Windows errors a caller may want to tell apart.
+std::error_code LastSystemError() {
+    const DWORD code = GetLastError();
+    switch (code) {
+        case ERROR_SUCCESS: return {};
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED: return std::make_error_code(std::errc::permission_denied);
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE:
+            return std::make_error_code(std::errc::device_or_resource_busy);
+        case ERROR_DIR_NOT_EMPTY: return std::make_error_code(std::errc::directory_not_empty);
+        case ERROR_DIRECTORY: return std::make_error_code(std::errc::not_a_directory);
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_PARAMETER: return std::make_error_code(std::errc::invalid_argument);
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return std::make_error_code(std::errc::not_enough_memory);
+        default: return {int(code), std::system_category()};
+    }
+}
+
+void ClearSystemError() { SetLastError(ERROR_SUCCESS); }
 
 }  // namespace KoPathUtils::platform

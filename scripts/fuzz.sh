@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 seconds=${1:-60}
-targets=(utf8_fuzz utf16_fuzz utf16_roundtrip_fuzz paths_fuzz)
+targets=(utf8_fuzz utf8_strict_fuzz utf16_fuzz utf16_roundtrip_fuzz paths_fuzz)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null

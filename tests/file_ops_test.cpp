@@ -448,4 +448,54 @@ TEST_F(FileOpsTest, AFailedRemovalLeavesTheObjectAsItWas) {
     EXPECT_TRUE(fs::exists(read_only));
 }
 
+// The forms that say why: the reason of the system, or of the layer's own
+// rules, and a cleared code on success.
+TEST_F(FileOpsTest, ErrorCodesSayWhy) {
+    const fs::path file = MakeFile(root_ / "params.dat", "x");
+    const fs::path full = MakeFolder(root_ / "full");
+    MakeFile(full / "entry", "x");
+    const fs::path empty = MakeFolder(root_ / "empty");
+    const ustring missing = Text(root_ / "missing");
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    FileStatus status{};
+
+    EXPECT_TRUE(GetStatus(Text(file), status, error));
+    EXPECT_FALSE(error);
+    EXPECT_FALSE(GetStatus(missing, status, error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(RemoveFile(missing, error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(SetPermissions(missing, 0777, error));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(RemoveDir(Text(full), error));
+    EXPECT_EQ(error, std::errc::directory_not_empty);
+    for (const char* relative : {"params.dat", ".\\params.dat"}) {
+        EXPECT_FALSE(RemoveFile(ustring(relative), error)) << relative;
+        EXPECT_EQ(error, std::errc::invalid_argument) << relative;
+        EXPECT_FALSE(SetPermissions(ustring(relative), 0777, false, error)) << relative;
+        EXPECT_EQ(error, std::errc::invalid_argument) << relative;
+    }
+    EXPECT_FALSE(RemoveFile(Text(full), error));  // a folder is no file
+    EXPECT_EQ(error, std::errc::operation_not_permitted);
+
+    EXPECT_TRUE(SetPermissions(Text(file), 0777, false, error));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(RemoveFile(Text(file), error));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(RemoveDir(Text(empty), error));
+    EXPECT_FALSE(error);
+}
+
+TEST_F(FileOpsTest, ExistsAndIsDirectory) {
+    const fs::path file = MakeFile(root_ / "file.txt", "x");
+    const fs::path folder = MakeFolder(root_ / "folder");
+    EXPECT_TRUE(Exists(Text(file)));
+    EXPECT_FALSE(IsDirectory(Text(file)));
+    EXPECT_TRUE(Exists(Text(folder)));
+    EXPECT_TRUE(IsDirectory(Text(folder)));
+    EXPECT_FALSE(Exists(Text(root_ / "missing")));
+    EXPECT_FALSE(IsDirectory(Text(root_ / "missing")));
+    EXPECT_FALSE(Exists(ustring("file.txt")));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // rules, with no block steps and no padded tail. The decoder tests and the
 // fuzz targets compare ustring's decoders with them on the same input.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -99,6 +100,61 @@ inline std::vector<char16_t> EncodeUtf16(const std::vector<uint32_t>& points) {
         }
     }
     return out;
+}
+
+// Strict UTF-8, straight from the Unicode Standard's table of well-formed
+// byte sequences: each row gives the range of each byte of one form.
+struct StrictUtf8Result {
+    std::vector<uint32_t> points;  // U+FFFD for each maximal ill-formed subpart
+    std::size_t first_error;       // the size when there is none
+};
+inline StrictUtf8Result DecodeUtf8Strict(const unsigned char* bytes, std::size_t n) {
+    struct Range {
+        unsigned char low, high;
+    };
+    struct Form {
+        std::size_t length;
+        Range bytes[4];
+    };
+    static const Form kForms[] = {
+        {1, {{0x00, 0x7F}}},
+        {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
+        {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
+        {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
+        {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    };
+    StrictUtf8Result result{{}, n};
+    std::size_t pos = 0;
+    while (pos < n) {
+        std::size_t matched = 0;
+        std::size_t length = 1;
+        for (const Form& form : kForms) {
+            if (bytes[pos] < form.bytes[0].low || bytes[pos] > form.bytes[0].high) continue;
+            length = form.length;
+            matched = 1;
+            while (matched < length && pos + matched < n &&
+                   bytes[pos + matched] >= form.bytes[matched].low &&
+                   bytes[pos + matched] <= form.bytes[matched].high) {
+                ++matched;
+            }
+            break;
+        }
+        if (matched == length) {
+            uint32_t value = length == 1 ? bytes[pos] : bytes[pos] & (0x7F >> length);
+            for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (bytes[pos + i] & 0x3F);
+            result.points.push_back(value);
+            pos += length;
+        } else {
+            if (result.first_error == n) result.first_error = pos;
+            result.points.push_back(0xFFFD);
+            pos += matched == 0 ? 1 : matched;
+        }
+    }
+    return result;
 }
 
 }  // namespace utf_reference

@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "ustring/internal/alpha_tables.h"
+#include "ustring/internal/utf8_strict.h"
 #include "ustring/internal/utf_codec.h"
 
 namespace {
@@ -40,7 +42,7 @@ uint32_t built_capacity(uint64_t count) {
 
 }  // namespace
 
-uint32_t ustring::identity_map(uint32_t code_point) { return code_point; }
+uint32_t ustring::identity_map(uint32_t code_point) noexcept { return code_point; }
 
 ustring::ustring(uint32_t code_point, uint32_t count) {
     capacity_ = checked_add(count, kResizeHeadroom);
@@ -56,14 +58,80 @@ ustring::ustring(const ustring& other) : length_(other.length_), capacity_(other
 
 ustring::ustring(const char* utf8) { assign_utf8(utf8 ? utf8 : "", 0); }
 
-ustring::ustring(const char16_t* utf16) { assign_utf16(utf16, 0, 0); }
+ustring::ustring(const char16_t* utf16) { assign_utf16(utf16 ? utf16 : u"", 0, 0); }
+
+ustring::ustring(ustring&& other) noexcept
+    : narrow_cache_(std::exchange(other.narrow_cache_, nullptr)),
+      wide_cache_(std::exchange(other.wide_cache_, nullptr)),
+      buffer_(std::exchange(other.buffer_, nullptr)),
+      length_(std::exchange(other.length_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ustring& ustring::operator=(ustring&& other) noexcept {
+    if (&other != this) {
+        ustring taken(std::move(other));
+        std::swap(narrow_cache_, taken.narrow_cache_);
+        std::swap(wide_cache_, taken.wide_cache_);
+        std::swap(buffer_, taken.buffer_);
+        std::swap(length_, taken.length_);
+        std::swap(capacity_, taken.capacity_);
+    }
+    return *this;
+}
+
+// Decodes `count` units from `first` as runs between zero units:
+// decode_run(first, last, out) decodes one run, which holds no zero unit,
+// to `out` and returns the end of what it wrote; each zero unit gives
+// U+0000. Every unit yields at most one code point, so the buffer, reused
+// as the decoders reuse it, has room; the slots after the text are zeroed.
+// The string changes only once the buffer is ready.
+template <typename Unit, typename DecodeRun>
+void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run) {
+    if (count > UINT32_MAX) throw std::bad_alloc();
+    const uint32_t grown_capacity = checked_add(count, kDecodeHeadroom);
+    if (uint64_t(count) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
+    release_caches();
+    const Unit* const last = first + count;
+    uint32_t* out = buffer_;
+    for (;;) {
+        const Unit* zero = std::find(first, last, Unit(0));
+        out = decode_run(first, zero, out);
+        if (zero == last) break;
+        *out++ = 0;
+        first = zero + 1;
+    }
+    length_ = static_cast<uint32_t>(out - buffer_);
+    zero_slots(out, buffer_ + capacity_);
+}
+
+ustring::ustring(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const bool mark = utf8.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    const std::size_t skipped = mark ? 3 : 0;
+    assign_runs(bytes + skipped, utf8.size() - skipped,
+                [](const unsigned char* first, const unsigned char* last, uint32_t* out) {
+                    return ustring_codec::decode_utf8(first, last, out);
+                });
+}
+
+ustring::ustring(std::u16string_view utf16) {
+    const char16_t* units = utf16.data();
+    const bool mark = !utf16.empty() && (units[0] == 0xFEFF || units[0] == 0xFFFE);
+    const bool big_endian = mark && units[0] == 0xFFFE;
+    const std::size_t skipped = mark ? 1 : 0;
+    // A zero unit after a high surrogate is text of its own, not a partner.
+    assign_runs(units + skipped, utf16.size() - skipped,
+                [big_endian](const char16_t* first, const char16_t* last, uint32_t* out) {
+                    return ustring_codec::decode_utf16(first, last, big_endian, false, out);
+                });
+}
 
 ustring::~ustring() {
     release_caches();
     delete[] buffer_;
 }
 
-void ustring::release_caches() {
+void ustring::release_caches() noexcept {
     delete[] narrow_cache_;
     narrow_cache_ = nullptr;
     delete[] wide_cache_;
@@ -106,6 +174,21 @@ void ustring::assign_utf8(const char* text, uint32_t byte_count) {
     uint32_t* end = ustring_codec::decode_utf8(first, bytes + n, buffer_);
     length_ = static_cast<uint32_t>(end - buffer_);
     zero_slots(end, buffer_ + capacity_);
+}
+
+ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalformed on_malformed) {
+    const auto* first = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* last = first + utf8.size();
+    const std::size_t error = ustring_codec::first_malformed_utf8(first, last);
+    const bool well_formed = error == utf8.size();
+    if (well_formed) {
+        // Well-formed text decodes alike by the lenient rules, and with the
+        // vector kernels; only its zero bytes need a run of their own.
+        assign_runs(first, utf8.size(), ustring_codec::decode_utf8);
+    } else if (on_malformed == OnMalformed::kReplace) {
+        assign_runs(first, utf8.size(), ustring_codec::decode_utf8_replacing);
+    }
+    return {well_formed, error};
 }
 
 uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32_t encoding) {
@@ -188,11 +271,33 @@ uint32_t& ustring::ref_at(int32_t index) {
     return buffer_[position];
 }
 
-bool ustring::operator==(const ustring& other) const {
+bool ustring::operator==(const ustring& other) const noexcept {
     return length_ == other.length_ && std::equal(buffer_, buffer_ + length_, other.buffer_);
 }
 
-bool ustring::is_alpha() const {
+int ustring::compare(const ustring& other) const noexcept {
+    const uint32_t common = std::min(length_, other.length_);
+    const auto differ = std::mismatch(buffer_, buffer_ + common, other.buffer_);
+    if (differ.first != buffer_ + common) return *differ.first < *differ.second ? -1 : 1;
+    return length_ < other.length_ ? -1 : length_ > other.length_ ? 1 : 0;
+}
+
+std::string ustring::to_utf8() const {
+    std::string utf8;
+    utf8.reserve(length_);
+    char bytes[4];
+    for (uint32_t i = 0; i < length_; ++i) {
+        const uint32_t c = buffer_[i];
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else {
+            utf8.append(bytes, encode_utf8(c, bytes));
+        }
+    }
+    return utf8;
+}
+
+bool ustring::is_alpha() const noexcept {
     using namespace ustring_tables;
     for (uint32_t i = 0; i < length_; ++i) {
         const uint32_t c = buffer_[i];
@@ -202,7 +307,7 @@ bool ustring::is_alpha() const {
     return true;
 }
 
-int32_t ustring::find(const ustring& needle, int32_t start, CodePointMap map) const {
+int32_t ustring::find(const ustring& needle, int32_t start, CodePointMap map) const noexcept {
     int64_t first = start;
     if (first < 0) first += length_;
     if (first < 0 || first >= int64_t(length_)) return npos;
@@ -221,7 +326,7 @@ int32_t ustring::find(const ustring& needle, int32_t start, CodePointMap map) co
     return npos;
 }
 
-bool ustring::starts_with(const ustring& prefix) const {
+bool ustring::starts_with(const ustring& prefix) const noexcept {
     return find(prefix, 0, identity_map) == 0;
 }
 
@@ -327,12 +432,24 @@ ustring::Writer::Writer(ustring& text)
     text.release_caches();
 }
 
-void ustring::Writer::finish() { text_.length_ += length(); }
+void ustring::Writer::finish() noexcept { text_.length_ += length(); }
 
 void ustring::Writer::overflow() {
     throw std::length_error("ustring::Writer: more code points than the room it was given");
 }
 
-uint32_t ustring::encode_utf8(uint32_t code_point, char* out) {
+uint32_t ustring::encode_utf8(uint32_t code_point, char* out) noexcept {
     return static_cast<uint32_t>(ustring_codec::encode_utf8(code_point, out) - out);
+}
+
+std::size_t std::hash<ustring>::operator()(const ustring& text) const noexcept {
+    // FNV-1a over the code points' bytes.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (uint32_t c : text) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (c >> shift) & 0xFF;
+            hash *= 0x100000001b3u;
+        }
+    }
+    return static_cast<std::size_t>(hash);
 }

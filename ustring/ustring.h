@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "errors/KoException.h"
@@ -68,7 +71,16 @@ public:
 
     // The map that leaves a code point as it is: find()'s default, for an
     // exact search. Throws nothing.
-    static uint32_t identity_map(uint32_t code_point);
+    static uint32_t identity_map(uint32_t code_point) noexcept;
+
+    // The empty string. It holds no buffer yet (capacity 0, data() null)
+    // and takes one on its first change, so making it throws nothing:
+    // ustring s; and std::vector<ustring>(3) hold empty strings.
+    ustring() noexcept = default;
+
+    // Takes over `other`'s buffer and caches, leaving `other` the empty
+    // string of the default constructor, ready for any use. Throws nothing.
+    ustring(ustring&& other) noexcept;
 
     // `count` copies of one code point, capacity count + 16: ustring('x', 3)
     // is "xxx", and ustring(c, 1) makes a one-letter string to test with
@@ -84,10 +96,27 @@ public:
     // string, as "" does: ustring("params.dat"). Throws std::bad_alloc.
     ustring(const char* utf8);
 
-    // Zero-terminated UTF-16 (not null), as the system hands out: byte order
-    // from a leading mark, little-endian without one, the mark dropped.
-    // Throws std::bad_alloc.
+    // Zero-terminated UTF-16, as the system hands out: byte order from a
+    // leading mark, little-endian without one, the mark dropped; null gives
+    // the empty string, as u"" does. Throws std::bad_alloc.
     ustring(const char16_t* utf16);
+
+    // Exactly the bytes of `utf8`, decoded by the rules of assign_utf8()
+    // (a leading mark skipped, '?' for a byte that starts no sequence or a
+    // sequence cut short by the end), except that a zero byte is text here:
+    // it gives U+0000 and decoding goes on after it. Reads nothing past the
+    // view. Capacity n + 32. Throws std::bad_alloc, also for a view longer
+    // than 32 bits can count.
+    explicit ustring(std::string_view utf8);
+
+    // Exactly the units of `utf16`, decoded by the rules of assign_utf16()
+    // with encoding 0 (byte order from a leading mark), except that a zero
+    // unit is text here: it gives U+0000 and decoding goes on after it. A
+    // high surrogate takes the next unit of the view as its partner
+    // whatever it is, and at the end of the view is stored unchanged.
+    // Capacity n + 32. Throws std::bad_alloc, also for a view longer than
+    // 32 bits can count.
+    explicit ustring(std::u16string_view utf16);
 
     // Where wchar_t is a UTF-16 unit (Windows), the system's wide text goes
     // in directly: ustring(folder) after SHGetFolderPathW. Elsewhere this
@@ -104,20 +133,48 @@ public:
     // elements. Throws std::bad_alloc, leaving the string as it was.
     ustring& operator=(const ustring& other) { return assign(other); }
 
+    // Takes over `other`'s buffer and caches, releasing this string's own;
+    // `other` is left the empty string of the default constructor.
+    // Assigning a string to itself changes nothing. Throws nothing.
+    ustring& operator=(ustring&& other) noexcept;
+
     // The number of code points. Throws nothing.
-    uint32_t length() const { return length_; }
+    uint32_t length() const noexcept { return length_; }
+
+    // The same as length(), for the standard algorithms and containers.
+    // Throws nothing.
+    std::size_t size() const noexcept { return length_; }
 
     // True for a text of no code points. Throws nothing.
-    bool empty() const { return length_ == 0; }
+    bool empty() const noexcept { return length_ == 0; }
 
     // The number of slots of the buffer; the text fits in it without a new
     // allocation while length() stays below it. Throws nothing.
-    uint32_t capacity() const { return capacity_; }
+    uint32_t capacity() const noexcept { return capacity_; }
 
     // The code points as a read-only array of length() values, valid until
     // the string next changes: the path code scans a text through it
     // without a call per character. Throws nothing.
-    const uint32_t* data() const { return buffer_; }
+    const uint32_t* data() const noexcept { return buffer_; }
+
+    // The code points from first to last, for range-for and the standard
+    // algorithms: for (uint32_t c : s). Valid until the string next
+    // changes. Throws nothing.
+    const uint32_t* begin() const noexcept { return buffer_; }
+    const uint32_t* end() const noexcept { return buffer_ + length_; }
+
+    // The code points as a view, valid until the string next changes.
+    // Throws nothing.
+    std::u32string_view view() const noexcept {
+        return {reinterpret_cast<const char32_t*>(buffer_), length_};
+    }
+
+    // The text as UTF-8: each code point as encode_utf8() writes it, so
+    // that ustring(std::string_view) gives the same code points back for
+    // every value up to 0x1FFFFF, lone surrogates (three bytes each) and
+    // U+0000 (a zero byte) included; a larger value, which no decoder
+    // gives, becomes '?'. Throws std::bad_alloc.
+    std::string to_utf8() const;
 
     // Sets the length to `new_length`. With zero_fill every slot becomes 0;
     // without it a shorter length cuts the text and a longer one takes in
@@ -135,6 +192,33 @@ public:
     // has 16 slots to spare, so decoding many names into one string
     // allocates once. Throws std::bad_alloc, leaving the string as it was.
     void assign_utf8(const char* text, uint32_t byte_count);
+
+    // What assign_utf8_strict() does with input that is not well-formed.
+    enum class OnMalformed {
+        kRefuse,   // leave the string as it was
+        kReplace,  // decode it, each maximal ill-formed subpart as U+FFFD
+    };
+
+    // The outcome of assign_utf8_strict().
+    struct Utf8Check {
+        bool well_formed;          // the whole input is well-formed UTF-8
+        std::size_t error_offset;  // where the first ill-formed sequence
+                                   // starts; the input's size when none does
+    };
+
+    // Replaces the text by `utf8` when it is well-formed Unicode: no
+    // overlong form (C0 AF is not '/'), no surrogate, nothing above
+    // U+10FFFF, no sequence cut short by the end of the input. A zero byte
+    // is U+0000 and a mark is U+FEFF, both text. Input that is not
+    // well-formed changes nothing (kRefuse), or is decoded with U+FFFD for
+    // each maximal ill-formed subpart, as the Unicode Standard recommends
+    // (kReplace). Either way the answer tells whether the input was
+    // well-formed and the byte offset of its first error. Reads nothing
+    // past the view. The buffer rule is assign_utf8()'s. Throws
+    // std::bad_alloc, leaving the string as it was, also for a view longer
+    // than 32 bits can count.
+    Utf8Check assign_utf8_strict(std::string_view utf8,
+                                 OnMalformed on_malformed = OnMalformed::kRefuse);
 
     // Replaces the text by UTF-16 units: the first byte_count / 2 units, or
     // those before the first zero unit when byte_count is 0; a leading mark
@@ -168,25 +252,43 @@ public:
 
     // Exact equality of the code points: no normalisation, no case folding,
     // so "\xC3\xA9" differs from "e\xCC\x81". Throws nothing.
-    bool operator==(const ustring& other) const;
-    bool operator!=(const ustring& other) const { return !(*this == other); }
+    bool operator==(const ustring& other) const noexcept;
+    bool operator!=(const ustring& other) const noexcept { return !(*this == other); }
+
+    // Equality with zero-terminated UTF-8 on either side, decoded as the
+    // const char* constructor decodes it. Throws std::bad_alloc.
+    friend bool operator==(const char* utf8, const ustring& text) { return text == ustring(utf8); }
+    friend bool operator!=(const char* utf8, const ustring& text) { return !(utf8 == text); }
+
+    // Order by code points, first to last, a prefix before the longer text:
+    // what std::set, std::map and std::sort need. No locale, no case
+    // folding. Throws nothing.
+    friend bool operator<(const ustring& a, const ustring& b) noexcept { return a.compare(b) < 0; }
+    friend bool operator>(const ustring& a, const ustring& b) noexcept { return b < a; }
+    friend bool operator<=(const ustring& a, const ustring& b) noexcept { return !(b < a); }
+    friend bool operator>=(const ustring& a, const ustring& b) noexcept { return !(a < b); }
+
+    // Negative, zero or positive as this text orders before, with or after
+    // `other` (see operator<). Throws nothing.
+    int compare(const ustring& other) const noexcept;
 
     // True when every code point is a letter of the Latin blocks below
     // U+0250 (A-Z, a-z, the Latin-1 and Latin Extended letters); an empty
     // string passes. The drive test of "C:" asks is_alpha() of "C".
     // Throws nothing.
-    bool is_alpha() const;
+    bool is_alpha() const noexcept;
 
     // The first position from `start` (negative counts from the end once)
     // where `needle` matches, comparing code points through `map`; npos when
     // there is none, when start is outside the text, or on an empty text.
     // An empty needle matches at start. Throws nothing.
-    int32_t find(const ustring& needle, int32_t start = 0, CodePointMap map = identity_map) const;
+    int32_t find(const ustring& needle, int32_t start = 0,
+                 CodePointMap map = identity_map) const noexcept;
 
     // True when the text begins with `prefix` (find(prefix) == 0): "C:/x"
     // starts with "C:". An empty text starts with nothing, not even "".
     // Throws nothing.
-    bool starts_with(const ustring& prefix) const;
+    bool starts_with(const ustring& prefix) const noexcept;
 
     // `count` code points from `start` (negative counts from the end once),
     // clipped to the text: mid(4, npos) of "abcdef" is "ef", and a start
@@ -243,7 +345,7 @@ public:
     // path this way. Values up to 0x1FFFFF (surrogate values included) get
     // the sequence that assign_utf8() reads back; larger ones have none and
     // are written as '?'. Throws nothing.
-    static uint32_t encode_utf8(uint32_t code_point, char* out);
+    static uint32_t encode_utf8(uint32_t code_point, char* out) noexcept;
 
 private:
     struct Capacity {
@@ -251,8 +353,10 @@ private:
     };
     explicit ustring(Capacity capacity);  // the empty string with this capacity
 
-    void release_caches();
+    void release_caches() noexcept;
     void replace_buffer(uint32_t new_capacity);
+    template <typename Unit, typename DecodeRun>
+    void assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run);
     uint32_t resolve_index(int32_t index) const;
     uint32_t* grow_for_append(uint32_t extra);
 
@@ -292,7 +396,7 @@ public:
     const uint32_t* written() const { return first_; }
 
     // Makes the written code points part of the text. Throws nothing.
-    void finish();
+    void finish() noexcept;
 
 private:
     [[noreturn]] static void overflow();
@@ -304,3 +408,12 @@ private:
     uint32_t* next_;
     uint32_t* end_;
 };
+
+// The hash of the code points, consistent with operator==: for
+// std::unordered_set<ustring> and std::unordered_map. Throws nothing.
+namespace std {
+template <>
+struct hash<ustring> {
+    std::size_t operator()(const ustring& text) const noexcept;
+};
+}  // namespace std

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <system_error>
+
 #include "pathutils/file_ops.h"
 #include "pathutils/internal/permissions.h"
 
@@ -37,5 +39,12 @@ enum class Removal { kFileName, kEmptyFolder };
 // gone at the end, what the grant changed is put back through that same
 // opening, and the answer is false.
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal);
+
+// The reason the system gave for the last call that failed on this thread
+// (errno, or the Windows last error), as an errno value in
+// std::generic_category() where one stands for it; a cleared code when
+// there is none. ClearSystemError() clears it before an operation.
+std::error_code LastSystemError();
+void ClearSystemError();
 
 }  // namespace KoPathUtils::platform

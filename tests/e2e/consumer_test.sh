@@ -6,7 +6,10 @@
 #       `cmake --install BUILD_DIR` into a temporary prefix; checks what is
 #       installed there; the consumer finds the package Ko in it (cross
 #       built with TOOLCHAIN_FILE and run under Wine when one is given,
-#       else natively, where it is also built once through pkg-config).
+#       else natively, where it is also built once through pkg-config, and
+#       a request for a component the package lacks must fail and name it).
+#       Natively the consumer also links the archives into a shared
+#       library of its own and loads it.
 #   consumer_test.sh subdirectory SOURCE_DIR
 #       the consumer takes the source tree in with add_subdirectory.
 #   consumer_test.sh debian BUILD_DIR
@@ -81,10 +84,12 @@ expect_installed() {
 }
 
 # build_with_pkg_config OUTPUT: the consumer compiled by hand with the flags
-# that pkg-config gives for the libraries it uses.
+# that pkg-config gives for the libraries it uses; they name the prefix
+# plainly, never through the folder of the pkg-config file.
 build_with_pkg_config() {
   local flags
   flags=$(pkg-config --cflags --libs ko-pathutils ko-ustring) || fail "pkg-config knows no ko-pathutils"
+  [ "$mode" != debian ] || ! grep -q 'pkgconfig/\.\.' <<<"$flags" || fail "pkg-config gives unclean flags: $flags"
   # shellcheck disable=SC2086  # the flags are words
   run_logged "building the consumer with pkg-config" \
     c++ -std=c++17 -o "$1" "$consumer_source/main.cpp" $flags
@@ -108,7 +113,25 @@ package() {
     run_consumer "$work/build/ko_consumer"
     PKG_CONFIG_PATH=$prefix/lib/pkgconfig build_with_pkg_config "$work/pkg-config-consumer"
     run_consumer "$work/pkg-config-consumer"
+    expect_missing_component_named "$prefix"
   fi
+}
+
+# expect_missing_component_named PREFIX: find_package(Ko COMPONENTS ...)
+# with a name the package lacks fails, and says which.
+expect_missing_component_named() {
+  local project=$work/missing-component
+  mkdir -p "$project"
+  cat >"$project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(missing_component LANGUAGES CXX)
+find_package(Ko REQUIRED CONFIG COMPONENTS ustring Strings)
+CMAKE
+  if cmake -S "$project" -B "$project/build" -DCMAKE_PREFIX_PATH="$1" >"$project/log" 2>&1; then
+    fail "find_package(Ko) took a component it does not have"
+  fi
+  grep -q 'no component: Strings' "$project/log" ||
+    { cat "$project/log" >&2; fail "find_package(Ko) did not name the missing component"; }
 }
 
 subdirectory() {

@@ -1,0 +1,150 @@
+// The strict UTF-8 decoder: what it refuses, where it says the first error
+// is, what it replaces, and that it gives the table-driven reference's
+// code points at every instruction-set level (the test program runs each).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/ustring_test_util.h"
+#include "tests/utf_reference.h"
+#include "ustring/ustring.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using OnMalformed = ustring::OnMalformed;
+
+constexpr uint32_t kFffd = 0xFFFD;
+
+struct Row {
+    const char* name;
+    std::string_view bytes;
+    std::size_t error_offset;        // the size when well-formed
+    std::vector<uint32_t> replaced;  // what kReplace gives
+};
+
+const Row kRows[] = {
+    {"empty", ""sv, 0, {}},
+    {"ASCII", "params.dat"sv, 10, {'p', 'a', 'r', 'a', 'm', 's', '.', 'd', 'a', 't'}},
+    {"a zero byte is text", "a\0b"sv, 3, {'a', 0, 'b'}},
+    {"a mark is text", "\xEF\xBB\xBFx"sv, 4, {0xFEFF, 'x'}},
+    {"every length at its edges",
+     "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"sv,
+     19,
+     {0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF}},
+    {"the last values before and after the surrogates",
+     "\xED\x9F\xBF\xEE\x80\x80"sv,
+     6,
+     {0xD7FF, 0xE000}},
+    // Overlong forms: the traversal bypass C0 AF for '/', and each length.
+    {"overlong slash",
+     "a\xC0\xAF..\xC0\xAF"
+     "b"sv,
+     1,
+     {'a', kFffd, kFffd, '.', '.', kFffd, kFffd, 'b'}},
+    {"overlong two bytes", "\xC1\xBF"sv, 0, {kFffd, kFffd}},
+    {"overlong three bytes", "x\xE0\x9F\xBF"sv, 1, {'x', kFffd, kFffd, kFffd}},
+    {"overlong four bytes", "\xF0\x8F\xBF\xBF"sv, 0, {kFffd, kFffd, kFffd, kFffd}},
+    // Surrogates, and values above U+10FFFF.
+    {"high surrogate", "ab\xED\xA0\x80"sv, 2, {'a', 'b', kFffd, kFffd, kFffd}},
+    {"low surrogate", "\xED\xBF\xBF"sv, 0, {kFffd, kFffd, kFffd}},
+    {"U+110000", "\xF4\x90\x80\x80"sv, 0, {kFffd, kFffd, kFffd, kFffd}},
+    {"lead F5", "\xF5\x80\x80\x80"sv, 0, {kFffd, kFffd, kFffd, kFffd}},
+    {"lead FF", "\xFF"sv, 0, {kFffd}},
+    // Stray and missing continuation bytes.
+    {"a stray continuation", "ab\x80"sv, 2, {'a', 'b', kFffd}},
+    {"cut by the end, two of three", "\xE2\x82"sv, 0, {kFffd}},
+    {"cut by the end, three of four", "\xF0\x9F\x98"sv, 0, {kFffd}},
+    {"cut by a zero byte", "\xE2\x82\0x"sv, 0, {kFffd, 0, 'x'}},
+    {"cut by ASCII",
+     "\xF0\x9F"
+     "A"sv,
+     0,
+     {kFffd, 'A'}},
+    {"cut then whole", "\xE2\x82\xE2\x82\xAC"sv, 0, {kFffd, 0x20AC}},
+    {"an error late in a long text",
+     "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE4\xB8\x96\xE7\x95\x8C \xF0\x9F\x98\x80\xC0"sv,
+     24,
+     {0x41F, 0x440, 0x438, 0x432, 0x435, 0x442, ' ', 0x4E16, 0x754C, ' ', 0x1F600, kFffd}},
+};
+
+TEST(UstringStrict, TellsTheFirstErrorAndReplacesMaximalSubparts) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const bool well_formed = row.error_offset == row.bytes.size();
+
+        ustring refused("kept");
+        const ustring::Utf8Check check = refused.assign_utf8_strict(row.bytes);
+        EXPECT_EQ(check.well_formed, well_formed);
+        EXPECT_EQ(check.error_offset, row.error_offset);
+        EXPECT_EQ(CodePoints(refused), well_formed ? row.replaced : CodePoints(ustring("kept")));
+
+        ustring replaced("kept");
+        const ustring::Utf8Check again =
+            replaced.assign_utf8_strict(row.bytes, OnMalformed::kReplace);
+        EXPECT_EQ(again.well_formed, well_formed);
+        EXPECT_EQ(again.error_offset, row.error_offset);
+        EXPECT_EQ(CodePoints(replaced), row.replaced);
+        for (std::size_t i = replaced.length(); i < replaced.capacity(); ++i)
+            ASSERT_EQ(replaced.data()[i], 0u) << "slot " << i;
+
+        const utf_reference::StrictUtf8Result reference = utf_reference::DecodeUtf8Strict(
+            reinterpret_cast<const unsigned char*>(row.bytes.data()), row.bytes.size());
+        EXPECT_EQ(reference.points, row.replaced) << "the reference agrees with the row";
+        EXPECT_EQ(reference.first_error, row.error_offset);
+    }
+}
+
+// Texts of every class, whole and with a hostile byte put at every
+// position, decoded at this level and compared with the reference.
+TEST(UstringStrict, MatchesTheReferenceOnMixedAndDamagedText) {
+    const std::string pieces[] = {"a",
+                                  "path/",
+                                  "\xC3\xA9",
+                                  "\xD0\x96",
+                                  "\xE4\xB8\xAD",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xEF\xBF\xBF",
+                                  "\xF4\x8F\xBF\xBF"};
+    const unsigned char hostile[] = {0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED,
+                                     0xF0, 0xF4, 0xF5, 0xFF, 0x00};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        std::string text;
+        const std::size_t length = 1 + random() % 300;
+        while (text.size() < length) text += pieces[random() % std::size(pieces)];
+        for (std::size_t at = 0; at <= text.size(); at += 1 + random() % 7) {
+            for (unsigned char bad : hostile) {
+                std::string damaged = text;
+                if (at < damaged.size()) damaged[at] = char(bad);
+                const utf_reference::StrictUtf8Result reference = utf_reference::DecodeUtf8Strict(
+                    reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size());
+                ustring decoded;
+                const ustring::Utf8Check check =
+                    decoded.assign_utf8_strict(damaged, OnMalformed::kReplace);
+                ASSERT_EQ(CodePoints(decoded), reference.points)
+                    << "round " << round << " at " << at;
+                ASSERT_EQ(check.error_offset, reference.first_error);
+                ASSERT_EQ(check.well_formed, reference.first_error == damaged.size());
+            }
+        }
+    }
+}
+
+// The decoder reads only its view: the bytes after it would change the
+// answer.
+TEST(UstringStrict, ReadsOnlyTheView) {
+    const std::string text = "ab\xE2\x82\xAC";
+    ustring decoded;
+    const ustring::Utf8Check check =
+        decoded.assign_utf8_strict(std::string_view(text).substr(0, 4));
+    EXPECT_FALSE(check.well_formed);
+    EXPECT_EQ(check.error_offset, 2u);
+    EXPECT_TRUE(decoded.assign_utf8_strict(text).well_formed);
+    EXPECT_EQ(CodePoints(decoded), (std::vector<uint32_t>{'a', 'b', 0x20AC}));
+}
+
+}  // namespace
