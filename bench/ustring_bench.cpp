@@ -257,12 +257,12 @@ const bool registered = [] {
         Fn fn;
     };
     static const Impl impls[] = {
-        {"utf8_to_cp", "ours", utf8_ours},      {"utf8_to_cp", "utfcpp", utf8_utfcpp},
-        {"utf8_to_cp", "icu", utf8_icu},        {"utf8_range", "ours", utf8_range_ours},
-        {"utf16_to_cp", "ours", utf16_ours},    {"utf16_to_cp", "utfcpp", utf16_utfcpp},
-        {"utf16_to_cp", "icu", utf16_icu},      {"cp_to_utf16", "ours", to16_ours},
-        {"cp_to_utf16", "utfcpp", to16_utfcpp}, {"cp_to_utf16", "icu", to16_icu},
-        {"utf8_strict", "ours", strict_ours},   {"utf8_strict", "lenient", utf8_ours},
+        {"utf8_to_cp", "ours", utf8_ours},        {"utf8_to_cp", "utfcpp", utf8_utfcpp},
+        {"utf8_to_cp", "icu", utf8_icu},          {"utf8_range", "ours", utf8_range_ours},
+        {"utf16_to_cp", "ours", utf16_ours},      {"utf16_to_cp", "utfcpp", utf16_utfcpp},
+        {"utf16_to_cp", "icu", utf16_icu},        {"cp_to_utf16", "ours", to16_ours},
+        {"cp_to_utf16", "utfcpp", to16_utfcpp},   {"cp_to_utf16", "icu", to16_icu},
+        {"utf8_strict", "ours", strict_ours},     {"utf8_strict", "lenient", utf8_ours},
         {"utf8_strict", "utfcpp", strict_utfcpp}, {"utf8_strict", "icu", utf8_icu},
     };
     for (const Text& text : bench_inputs::texts()) {
