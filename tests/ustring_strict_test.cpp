@@ -10,6 +10,7 @@
 
 #include "tests/ustring_test_util.h"
 #include "tests/utf_reference.h"
+#include "ustring/internal/codec_levels.h"
 #include "ustring/ustring.h"
 
 namespace {
@@ -145,6 +146,37 @@ TEST(UstringStrict, ReadsOnlyTheView) {
     EXPECT_EQ(check.error_offset, 2u);
     EXPECT_TRUE(decoded.assign_utf8_strict(text).well_formed);
     EXPECT_EQ(CodePoints(decoded), (std::vector<uint32_t>{'a', 'b', 0x20AC}));
+}
+
+// The check of this level against the scalar one, over the block edges:
+// texts of four and more whole 64-byte blocks of three- and four-byte
+// sequences, at every offset, each with a hostile byte at every position
+// of a block and at the end.
+TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
+    const auto level = ustring_codec::active_kernels().first_malformed_utf8;
+    const auto reference = ustring_codec::scalar::first_malformed_utf8;
+    const unsigned char hostile[] = {0x80, 0xBF, 0xC1, 0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
+    for (const std::string piece : {"\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xED\x9F\xBF"}) {
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            std::string text(offset, 'x');
+            while (text.size() < 4 * 64 + 7) text += piece;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            ASSERT_EQ(level(bytes, bytes + text.size()), reference(bytes, bytes + text.size()));
+            for (std::size_t at = 100; at < 100 + 64 + 3; ++at) {
+                for (unsigned char bad : hostile) {
+                    std::string damaged = text;
+                    damaged[at] = char(bad);
+                    const auto* d = reinterpret_cast<const unsigned char*>(damaged.data());
+                    ASSERT_EQ(level(d, d + damaged.size()), reference(d, d + damaged.size()))
+                        << "offset " << offset << ", byte " << int(bad) << " at " << at;
+                }
+            }
+            for (std::size_t cut = text.size() - 70; cut <= text.size(); ++cut) {
+                ASSERT_EQ(level(bytes, bytes + cut), reference(bytes, bytes + cut))
+                    << "cut " << cut;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 
 namespace ustring_codec {
 
-const Kernels kScalarKernels = {scalar::decode_utf8, scalar::count_utf16_units,
-                                scalar::decode_utf16, scalar::utf16_length, scalar::encode_utf16};
+const Kernels kScalarKernels = {scalar::decode_utf8,  scalar::count_utf16_units,
+                                scalar::decode_utf16, scalar::utf16_length,
+                                scalar::encode_utf16, scalar::first_malformed_utf8};
 
 namespace {
 
@@ -93,6 +94,10 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out) {
     return active_kernels().encode_utf16(first, last, big_endian, out);
+}
+
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
+    return active_kernels().first_malformed_utf8(first, last);
 }
 
 }  // namespace ustring_codec

@@ -49,8 +49,12 @@ Features detect() {
     const CpuidRegisters seven = cpuid(7, 0);
     const bool avx = has(one.ecx, 28);
     const bool bmi1 = has(seven.ebx, 3), bmi2 = has(seven.ebx, 8);
-    f.avx2 = f.sse2 && avx && has(seven.ebx, 5) && bmi1 && bmi2 &&
-             (states & kSseAvxStates) == kSseAvxStates;
+    // -mavx2 lets the compiler use SSSE3 and SSE4.1/4.2 too, and the level
+    // is built with -mpopcnt: each must be there.
+    const bool ssse3 = has(one.ecx, 9), sse41 = has(one.ecx, 19), sse42 = has(one.ecx, 20),
+               popcnt = has(one.ecx, 23);
+    f.avx2 = f.sse2 && ssse3 && sse41 && sse42 && popcnt && avx && has(seven.ebx, 5) && bmi1 &&
+             bmi2 && (states & kSseAvxStates) == kSseAvxStates;
     const bool avx512f = has(seven.ebx, 16), avx512bw = has(seven.ebx, 30),
                avx512vl = has(seven.ebx, 31), avx512vbmi = has(seven.ecx, 1),
                avx512vbmi2 = has(seven.ecx, 6);
@@ -65,12 +69,15 @@ const Features& features() {
 }
 
 // The kernels of each level.
-const Kernels kSse2Kernels = {sse2::decode_utf8, sse2::count_utf16_units, sse2::decode_utf16,
-                              sse2::utf16_length, sse2::encode_utf16};
-const Kernels kAvx2Kernels = {avx2::decode_utf8, avx2::count_utf16_units, avx2::decode_utf16,
-                              avx2::utf16_length, avx2::encode_utf16};
-const Kernels kAvx512Kernels = {avx512::decode_utf8, avx512::count_utf16_units,
-                                avx512::decode_utf16, avx512::utf16_length, avx512::encode_utf16};
+const Kernels kSse2Kernels = {sse2::decode_utf8,  sse2::count_utf16_units,
+                              sse2::decode_utf16, sse2::utf16_length,
+                              sse2::encode_utf16, sse2::first_malformed_utf8};
+const Kernels kAvx2Kernels = {avx2::decode_utf8,  avx2::count_utf16_units,
+                              avx2::decode_utf16, avx2::utf16_length,
+                              avx2::encode_utf16, avx2::first_malformed_utf8};
+const Kernels kAvx512Kernels = {avx512::decode_utf8,  avx512::count_utf16_units,
+                                avx512::decode_utf16, avx512::utf16_length,
+                                avx512::encode_utf16, avx512::first_malformed_utf8};
 
 }  // namespace
 

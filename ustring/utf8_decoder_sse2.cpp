@@ -86,5 +86,11 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
     return decode_utf8_blocks<16>(first, last, out, take_block);
 }
 
+// SSE2 has no byte shuffle to look the error bits up with: the scalar
+// check serves this level.
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
+    return scalar::first_malformed_utf8(first, last);
+}
+
 }  // namespace sse2
 }  // namespace ustring_codec

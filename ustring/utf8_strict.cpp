@@ -1,5 +1,7 @@
 #include "ustring/internal/utf8_strict.h"
 
+#include "ustring/internal/codec_levels.h"
+
 #include <cstring>
 
 namespace ustring_codec {
@@ -79,7 +81,7 @@ std::size_t AsciiRun(const unsigned char* p, const unsigned char* last) {
 
 }  // namespace
 
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
+std::size_t scalar::first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
     const unsigned char* p = first;
     while (p != last) {
         p += AsciiRun(p, last);

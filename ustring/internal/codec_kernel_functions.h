@@ -28,6 +28,12 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
 // The number of UTF-16 units that encode_utf16 writes for [first, last).
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
 
+// The byte offset of the first ill-formed sequence in the UTF-8 bytes
+// [first, last), or last - first when they are all well-formed Unicode:
+// no overlong form, no surrogate, no value above U+10FFFF, no sequence cut
+// short by the end. A zero byte is well-formed (U+0000).
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last);
+
 // Writes the code points [first, last) as UTF-16 units in host order, or
 // byte-swapped when `big_endian`, and returns the end of the units written.
 // A value below 0x10000 is one unit, its low 16 bits (surrogate values

@@ -6,6 +6,7 @@
 // level supported. Each function behaves exactly as its scalar namespace
 // twin in codec_levels.h.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ustring_codec {

@@ -6,6 +6,7 @@
 // targets and benchmarks force each level in turn and compare it with the
 // scalar functions, which are the reference of every level.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ustring_codec {
@@ -30,6 +31,7 @@ struct Kernels {
     uint64_t (*utf16_length)(const uint32_t* first, const uint32_t* last);
     char16_t* (*encode_utf16)(const uint32_t* first, const uint32_t* last, bool big_endian,
                               char16_t* out);
+    std::size_t (*first_malformed_utf8)(const unsigned char* first, const unsigned char* last);
 };
 
 // True when the processor reports `level` and the operating system saves

@@ -2,17 +2,14 @@
 
 // Strict UTF-8: only well-formed Unicode, as the Unicode Standard's table of
 // well-formed byte sequences gives it (no overlong form, no surrogate, no
-// value above U+10FFFF, no sequence cut short). Internal to the ustring
-// library.
+// value above U+10FFFF, no sequence cut short). The check itself,
+// first_malformed_utf8, is a codec function of every level (utf_codec.h).
+// Internal to the ustring library.
 
 #include <cstddef>
 #include <cstdint>
 
 namespace ustring_codec {
-
-// The byte offset of the first ill-formed sequence in [first, last), or
-// last - first when there is none. A zero byte is well-formed (U+0000).
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last);
 
 // Decodes [first, last) to `out`, replacing each maximal subpart of an
 // ill-formed sequence by U+FFFD, as the Unicode Standard recommends; a

@@ -5,6 +5,7 @@
 // and the tests, fuzz targets and benchmarks call them directly. Nothing
 // here allocates, checks Unicode validity or reads outside its range.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ustring_codec {
