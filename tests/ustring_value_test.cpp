@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <string_view>
@@ -195,6 +196,19 @@ TEST(UstringValue, ToUtf8RoundTripsEveryDecodableValue) {
     EXPECT_EQ(ustring(u"a\u00e9\U0001F600").to_utf8(), "a\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(FromCodePoints({0xD800}).to_utf8(), "\xED\xA0\x80");
     EXPECT_EQ(FromCodePoints({0x200000, 'x'}).to_utf8(), "?x");
+}
+
+// A view longer than 32 bits can count raises std::bad_alloc before
+// anything is read past its first bytes or changed.
+TEST(UstringValue, ViewsLongerThan32BitsRaiseBadAlloc) {
+    if (sizeof(std::size_t) <= sizeof(uint32_t)) GTEST_SKIP() << "no such view on this target";
+    const std::string small = "abc";
+    const std::size_t huge = std::size_t(UINT32_MAX) + 1;
+    EXPECT_THROW(ustring(std::string_view(small.data(), huge)), std::bad_alloc);
+    EXPECT_THROW(ustring(std::u16string_view(u"abc", huge)), std::bad_alloc);
+    ustring kept("kept");
+    EXPECT_THROW(kept.assign_utf8_strict(std::string_view(small.data(), huge)), std::bad_alloc);
+    EXPECT_EQ(kept, ustring("kept"));
 }
 
 }  // namespace

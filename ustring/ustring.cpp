@@ -20,6 +20,16 @@ constexpr uint32_t kAssignHeadroom = 32;
 // The capacity of the empty string made from "": a decoding of no bytes.
 constexpr uint32_t kEmptyCapacity = 0 + kDecodeHeadroom;
 
+// The first zero unit in [first, last), or last. Bytes go through memchr,
+// which the C library runs a vector at a time.
+const unsigned char* find_zero(const unsigned char* first, const unsigned char* last) {
+    const void* zero = first == last ? nullptr : std::memchr(first, 0, std::size_t(last - first));
+    return zero != nullptr ? static_cast<const unsigned char*>(zero) : last;
+}
+const char16_t* find_zero(const char16_t* first, const char16_t* last) {
+    return std::find(first, last, u'\0');
+}
+
 // a + b, or std::bad_alloc when the sum does not fit a 32-bit count.
 uint32_t checked_add(uint64_t a, uint64_t b) {
     const uint64_t sum = a + b;
@@ -94,7 +104,7 @@ void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode
     const Unit* const last = first + count;
     uint32_t* out = buffer_;
     for (;;) {
-        const Unit* zero = std::find(first, last, Unit(0));
+        const Unit* zero = find_zero(first, last);
         out = decode_run(first, zero, out);
         if (zero == last) break;
         *out++ = 0;
@@ -177,6 +187,7 @@ void ustring::assign_utf8(const char* text, uint32_t byte_count) {
 }
 
 ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalformed on_malformed) {
+    if (utf8.size() > UINT32_MAX) throw std::bad_alloc();  // before reading any of it
     const auto* first = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* last = first + utf8.size();
     const std::size_t error = ustring_codec::first_malformed_utf8(first, last);
