@@ -38,26 +38,16 @@ struct Ops {
     }
     static __m256i low_nibbles(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi8(0x0F)); }
 
-    static __m256i errors(__m256i input, __m256i previous) {
-        using namespace utf8_error_bits;
-        const __m256i prev1 = before<1>(input, previous);
-        const __m256i pairs =
-            _mm256_and_si256(_mm256_and_si256(look_up(kFirstHigh, high_nibbles(prev1)),
-                                              look_up(kFirstLow, low_nibbles(prev1))),
-                             look_up(kSecondHigh, high_nibbles(input)));
-        // 0x80 where the byte must be the third or fourth of a sequence.
-        const __m256i third = _mm256_subs_epu8(before<2>(input, previous), _mm256_set1_epi8(0x60));
-        const __m256i fourth = _mm256_subs_epu8(before<3>(input, previous), _mm256_set1_epi8(0x70));
-        const __m256i expected =
-            _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(char(0x80)));
-        return _mm256_xor_si256(pairs, expected);
-    }
+    static __m256i both(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
+    static __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
+    static __m256i differ(__m256i a, __m256i b) { return _mm256_xor_si256(a, b); }
+    static __m256i minus(__m256i a, __m256i b) { return _mm256_subs_epu8(a, b); }
+    static __m256i splat(uint8_t byte) { return _mm256_set1_epi8(char(byte)); }
 
-    static __m256i incomplete(__m256i input) {
-        const __m256i most = _mm256_setr_epi8(
-            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-            -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1), char(0xE0 - 1), char(0xC0 - 1));
-        return _mm256_subs_epu8(input, most);
+    static __m256i last_bytes_limit() {
+        return _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1),
+                                char(0xE0 - 1), char(0xC0 - 1));
     }
 };
 

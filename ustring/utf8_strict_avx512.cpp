@@ -54,31 +54,21 @@ struct Ops {
     }
     static __m512i low_nibbles(__m512i v) { return _mm512_and_si512(v, _mm512_set1_epi8(0x0F)); }
 
-    static __m512i errors(__m512i input, __m512i previous) {
-        using namespace utf8_error_bits;
-        const __m512i prev1 = before<1>(input, previous);
-        const __m512i pairs =
-            _mm512_and_si512(_mm512_and_si512(look_up(kFirstHigh, high_nibbles(prev1)),
-                                              look_up(kFirstLow, low_nibbles(prev1))),
-                             look_up(kSecondHigh, high_nibbles(input)));
-        // 0x80 where the byte must be the third or fourth of a sequence.
-        const __m512i third = _mm512_subs_epu8(before<2>(input, previous), _mm512_set1_epi8(0x60));
-        const __m512i fourth = _mm512_subs_epu8(before<3>(input, previous), _mm512_set1_epi8(0x70));
-        const __m512i expected =
-            _mm512_and_si512(_mm512_or_si512(third, fourth), _mm512_set1_epi8(char(0x80)));
-        return _mm512_xor_si512(pairs, expected);
-    }
+    static __m512i both(__m512i a, __m512i b) { return _mm512_and_si512(a, b); }
+    static __m512i either(__m512i a, __m512i b) { return _mm512_or_si512(a, b); }
+    static __m512i differ(__m512i a, __m512i b) { return _mm512_xor_si512(a, b); }
+    static __m512i minus(__m512i a, __m512i b) { return _mm512_subs_epu8(a, b); }
+    static __m512i splat(uint8_t byte) { return _mm512_set1_epi8(char(byte)); }
 
-    static __m512i incomplete(__m512i input) {
-        // Every byte may be anything but the last three, which must not
-        // start a sequence longer than what is left of the block.
-        const __m512i most = _mm512_mask_blend_epi8(
-            0xE000000000000000ull, _mm512_set1_epi8(-1),
+    // 0xFF but for the last three bytes, above which they lead a sequence
+    // the block cuts.
+    static __m512i last_bytes_limit() {
+        return _mm512_mask_blend_epi8(
+            0xE000000000000000ull, splat(0xFF),
             _mm512_set_epi8(char(0xC0 - 1), char(0xE0 - 1), char(0xF0 - 1), 0, 0, 0, 0, 0, 0, 0, 0,
                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                             0, 0, 0, 0, 0));
-        return _mm512_subs_epu8(input, most);
     }
 };
 

@@ -94,17 +94,41 @@ constexpr uint8_t kSecondHigh[16] = {
     kTooShort};
 }  // namespace utf8_error_bits
 
+// The error bits of a block of the vector type V, from its bytes and those
+// of the block before it. `Ops` gives, beside what first_malformed_utf8_blocks
+// needs:
+//   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
+//                                       the last n of `previous` first
+//   V look_up(table, V nibbles)         table[nibble] for each byte
+//   V high_nibbles(V), low_nibbles(V)
+//   V both(V, V), either(V, V), differ(V, V)       and, or, xor
+//   V minus(V, V)                       saturating subtraction per byte
+//   V splat(uint8_t)
+template <typename Ops, typename V>
+V utf8_block_errors(V input, V previous) {
+    using namespace utf8_error_bits;
+    const V prev1 = Ops::template before<1>(input, previous);
+    const V pairs = Ops::both(Ops::both(Ops::look_up(kFirstHigh, Ops::high_nibbles(prev1)),
+                                        Ops::look_up(kFirstLow, Ops::low_nibbles(prev1))),
+                              Ops::look_up(kSecondHigh, Ops::high_nibbles(input)));
+    // 0x80 where the byte must be the third (two after a lead from E0 on)
+    // or the fourth (three after a lead from F0 on) of a sequence.
+    const V third = Ops::minus(Ops::template before<2>(input, previous), Ops::splat(0xE0 - 0x80));
+    const V fourth = Ops::minus(Ops::template before<3>(input, previous), Ops::splat(0xF0 - 0x80));
+    const V expected = Ops::both(Ops::either(third, fourth), Ops::splat(0x80));
+    return Ops::differ(pairs, expected);
+}
+
 // The offset of the first ill-formed sequence in [first, last), as
 // scalar::first_malformed_utf8 gives it. `Ops` gives, for its vector type
-// V of Ops::kBlock bytes:
+// V of Ops::kBlock bytes, what utf8_block_errors needs and:
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
-//   V errors(V input, V previous)       the error bits of the block, from
-//                                       its bytes and the block before it
-//   V incomplete(V input)               nonzero when the block's last
-//                                       bytes start a sequence it cuts
 //   bool any(V)                         a byte is nonzero
 //   V zero()
+//   V last_bytes_limit()                 0xFF but for the last three bytes:
+//                                       0xEF, 0xDF, 0xBF, above which they
+//                                       lead a sequence the block cuts
 template <typename Ops>
 std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last) {
     using V = decltype(Ops::zero());
@@ -126,8 +150,8 @@ std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsign
             if (Ops::any(cut)) return scalar_from(p);
             cut = Ops::zero();
         } else {
-            if (Ops::any(Ops::errors(input, previous))) return scalar_from(p);
-            cut = Ops::incomplete(input);
+            if (Ops::any(utf8_block_errors<Ops>(input, previous))) return scalar_from(p);
+            cut = Ops::minus(input, Ops::last_bytes_limit());
         }
         previous = input;
         p += kBlock;
@@ -137,7 +161,7 @@ std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsign
     unsigned char tail[kBlock] = {};
     std::memcpy(tail, p, std::size_t(last - p));
     const V input = Ops::load(tail);
-    if (Ops::any(Ops::errors(input, previous)) || (p == last && Ops::any(cut)))
+    if (Ops::any(utf8_block_errors<Ops>(input, previous)) || (p == last && Ops::any(cut)))
         return scalar_from(p);
     return std::size_t(last - first);
 }
