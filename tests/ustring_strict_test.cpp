@@ -146,6 +146,11 @@ TEST(UstringStrict, ReadsOnlyTheView) {
     EXPECT_EQ(check.error_offset, 2u);
     EXPECT_TRUE(decoded.assign_utf8_strict(text).well_formed);
     EXPECT_EQ(CodePoints(decoded), (std::vector<uint32_t>{'a', 'b', 0x20AC}));
+    // An empty view may hold no pointer at all.
+    EXPECT_TRUE(decoded.assign_utf8_strict(std::string_view()).well_formed);
+    EXPECT_TRUE(decoded.empty());
+    EXPECT_TRUE(ustring(std::string_view()).empty());
+    EXPECT_TRUE(ustring(std::u16string_view()).empty());
 }
 
 // The check of this level against the scalar one, over the block edges:

@@ -159,7 +159,7 @@ std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsign
     // The last bytes, followed by zero bytes: ASCII, which shows a sequence
     // the end cuts.
     unsigned char tail[kBlock] = {};
-    std::memcpy(tail, p, std::size_t(last - p));
+    if (p != last) std::memcpy(tail, p, std::size_t(last - p));  // p may be null when empty
     const V input = Ops::load(tail);
     if (Ops::any(utf8_block_errors<Ops>(input, previous)) || (p == last && Ops::any(cut)))
         return scalar_from(p);
