@@ -97,12 +97,12 @@ bool IsDirectory(const ustring& path);
 // that failed, as an errno value in std::generic_category()
 // (std::errc::no_such_file_or_directory for a missing object,
 // permission_denied, directory_not_empty, device_or_resource_busy for a
-// file in use, too_many_symbolic_link_levels for a link met on the way);
-// a system reason that has no errno value stays in
+// file in use); a system reason that has no errno value stays in
 // std::system_category(). A path that names nothing to these operations
 // (relative, or holding U+0000) gives std::errc::invalid_argument, and an
-// object that they refuse to act on for no reason of the system's (a
-// second name, a device) gives std::errc::operation_not_permitted. The
+// object that they refuse to act on by their own rules (a link met on the
+// way, a second name, a device, a folder given to RemoveFile) gives
+// std::errc::operation_not_permitted. The
 // results and what they change are those of the forms above; the removals
 // raise what those raise.
 bool GetStatus(const ustring& path, FileStatus& status, std::error_code& error);

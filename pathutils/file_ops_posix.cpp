@@ -128,6 +128,19 @@ private:
     std::string by_descriptor_;
 };
 
+// A refusal by the layer's own rules rather than the system's: no system
+// reason is left behind. False.
+bool RefusedByRule() {
+    errno = 0;
+    return false;
+}
+
+// A path that ends with a separator names a folder only. False.
+bool NotAFolder() {
+    errno = ENOTDIR;
+    return false;
+}
+
 // The read-only attribute as POSIX sees it: read-write adds the owner's
 // write bit, read-only clears every write bit.
 void ChangeAttribute(const HeldObject& object, int32_t attribute) {
@@ -170,8 +183,9 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     // reading or writing, so the grant cannot block on it.
     const HeldObject object(where);
     ObjectFacts facts;
-    if (!object.ReadFacts(facts) || !detail::MayOpenAccess(facts)) return false;
-    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return false;
+    if (!object.ReadFacts(facts)) return false;
+    if (!detail::MayOpenAccess(facts)) return RefusedByRule();
+    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return NotAFolder();
 
     return Grant(object, plan);
 }
@@ -222,19 +236,25 @@ bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal r
     const HeldObject object(where);
     ObjectFacts facts;
     if (!object.ReadFacts(facts)) return false;
-    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return false;
+    if (where.must_be_folder && facts.kind != ObjectFacts::Kind::kDirectory) return NotAFolder();
 
     mode_t before = 0;
     const bool grant = detail::MayOpenAccess(facts) && object.ReadMode(before);
     if (grant) Grant(object, plan);
     const bool file = removal == Removal::kFileName;
     const bool removable = file ? detail::MayRemoveAsFile(facts) : detail::MayRemoveAsFolder(facts);
-    const bool removed =
-        removable && unlinkat(where.folder.get(), where.name.c_str(), file ? 0 : AT_REMOVEDIR) == 0;
-    if (!grant) return removed;
-    if (IsGone(object)) return true;
-    object.ChangeMode(before);
-    return false;
+    bool removed = false;
+    int reason = 0;  // none of the system's: a refusal by the layer's rules
+    if (removable) {
+        removed = unlinkat(where.folder.get(), where.name.c_str(), file ? 0 : AT_REMOVEDIR) == 0;
+        if (!removed) reason = errno;
+    }
+    if (grant && !IsGone(object)) {
+        object.ChangeMode(before);
+        removed = false;
+    }
+    if (!removed) errno = reason;
+    return removed;
 }
 
 std::error_code LastSystemError() {

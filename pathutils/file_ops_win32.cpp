@@ -58,6 +58,13 @@ struct ExactObject {
     ObjectFacts facts;
 };
 
+// A refusal by the layer's own rules rather than the system's: no system
+// reason is left behind. False.
+bool RefusedByRule() {
+    SetLastError(ERROR_SUCCESS);
+    return false;
+}
+
 // Opens the object and checks that it is exactly what the path names: a
 // file or folder on a disk, reached through no junction or link at any
 // depth. False when it is not, or when that cannot be told.
@@ -68,10 +75,11 @@ bool OpenExactObject(const char16_t* path, Hold hold, ExactObject& object) {
     object.handle.reset(CreateFileW(
         Wide(long_path.c_str()), FILE_READ_ATTRIBUTES | SYNCHRONIZE | (for_removal ? DELETE : 0),
         for_removal ? FILE_SHARE_READ : kShareAll, nullptr, OPEN_EXISTING, kByNameFlags, nullptr));
-    if (!object.handle.valid() || GetFileType(object.handle.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(object.handle.get(), &object.info) ||
-        !detail::IsSameFinalPath(long_path, FinalPathOf(object.handle.get()))) {
+    if (!object.handle.valid() || !GetFileInformationByHandle(object.handle.get(), &object.info))
         return false;
+    if (GetFileType(object.handle.get()) != FILE_TYPE_DISK ||
+        !detail::IsSameFinalPath(long_path, FinalPathOf(object.handle.get()))) {
+        return RefusedByRule();
     }
     const DWORD attributes = object.info.dwFileAttributes;
     object.facts.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ObjectFacts::Kind::kLink
@@ -305,15 +313,15 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
 
 bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     ExactObject object;
-    return OpenExactObject(path, Hold::kShared, object) && detail::MayOpenAccess(object.facts) &&
-           ApplyAccessTo(object, plan);
+    if (!OpenExactObject(path, Hold::kShared, object)) return false;
+    if (!detail::MayOpenAccess(object.facts)) return RefusedByRule();
+    return ApplyAccessTo(object, plan);
 }
 
 bool ReadStatus(const char16_t* path, FileStatus& status) {
     ExactObject object;
-    if (!OpenExactObject(path, Hold::kShared, object) ||
-        object.facts.kind == ObjectFacts::Kind::kLink)
-        return false;
+    if (!OpenExactObject(path, Hold::kShared, object)) return false;
+    if (object.facts.kind == ObjectFacts::Kind::kLink) return RefusedByRule();
     const BY_HANDLE_FILE_INFORMATION& info = object.info;
     status.dev = status.rdev = DriveNumber(path);
     status.mode = ModeOf(path, object);
@@ -337,8 +345,13 @@ bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal r
     SavedAccess saved;
     const bool grant = detail::MayOpenAccess(object.facts) && saved.Read(object);
     if (grant) ApplyAccessTo(object, plan);
-    if (removable && DeleteThroughHandle(object)) return true;
+    DWORD reason = ERROR_SUCCESS;  // none of the system's: a refusal by the layer's rules
+    if (removable) {
+        if (DeleteThroughHandle(object)) return true;
+        reason = GetLastError();
+    }
     if (grant) saved.PutBack(object);
+    SetLastError(reason);
     return false;
 }
 
