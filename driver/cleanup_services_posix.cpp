@@ -168,11 +168,13 @@ std::u16string Utf16Text(const std::string& path) {
 class PosixCleanupServices final : public CleanupServices {
 public:
     bool LookUpLocalAppDataFolder(char16_t (&folder)[kFolderTextUnits]) override {
+        // A text that cannot be handed on is refused before anything is made.
         const std::string path = XdgFolder("XDG_DATA_HOME", ".local/share");
-        if (path.empty() || !KoPathUtils::platform::WalkFromRoot(path, TrustedWalk(true)).valid())
+        const std::u16string wide = path.empty() ? u"" : Utf16Text(path);
+        if (wide.empty() || wide.size() >= kFolderTextUnits ||
+            !KoPathUtils::platform::WalkFromRoot(path, TrustedWalk(true)).valid()) {
             return false;
-        const std::u16string wide = Utf16Text(path);
-        if (wide.empty() || wide.size() >= kFolderTextUnits) return false;
+        }
         wide.copy(folder, wide.size());
         folder[wide.size()] = u'\0';
         return true;

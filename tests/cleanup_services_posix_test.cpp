@@ -142,6 +142,8 @@ TEST_F(PosixServices, LookupFailsWithEmptyTextWhenNoUsableFolderCanBeNamed) {
         EXPECT_FALSE(result.found) << c.name;
         EXPECT_EQ(result.text, u"") << c.name;
     }
+    EXPECT_FALSE(fs::exists(root_ / "bad\xff")) << "a folder was made for a text that is refused";
+    EXPECT_FALSE(fs::exists(longest_fitting + "e")) << "a folder was made for a text too long";
     EXPECT_FALSE(fs::exists("home/.local")) << "a relative HOME was used";
     EXPECT_FALSE(fs::exists("data")) << "a relative XDG_DATA_HOME was used";
 }
