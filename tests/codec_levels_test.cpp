@@ -46,4 +46,53 @@ TEST_F(CodecLevels, X86BuildsFindSse2) {
     EXPECT_GE(ustring_codec::best_level(), Level::sse2);
 }
 
+// The level a processor can run, from what it reports: every instruction
+// set that a level's compiler options let the compiler use must be there,
+// and the system must save the level's registers.
+TEST(CodecLevelRules, PickTheBestLevelTheReportAllows) {
+    using ustring_codec::X86Report;
+    constexpr uint32_t kSse2 = 1u << 26;  // leaf 1, EDX
+    constexpr uint32_t kSsse3 = 1u << 9, kSse41 = 1u << 19, kSse42 = 1u << 20, kPopcnt = 1u << 23,
+                       kOsxsave = 1u << 27, kAvx = 1u << 28;  // leaf 1, ECX
+    constexpr uint32_t kBmi1 = 1u << 3, kAvx2 = 1u << 5, kBmi2 = 1u << 8, kAvx512f = 1u << 16,
+                       kAvx512bw = 1u << 30, kAvx512vl = 1u << 31;  // leaf 7, EBX
+    constexpr uint32_t kVbmi = 1u << 1, kVbmi2 = 1u << 6;           // leaf 7, ECX
+    constexpr uint32_t kAvx2Ecx = kSsse3 | kSse41 | kSse42 | kPopcnt | kOsxsave | kAvx;
+    constexpr uint32_t kAvx2Ebx = kBmi1 | kAvx2 | kBmi2;
+    constexpr uint32_t kAvx512Ebx = kAvx2Ebx | kAvx512f | kAvx512bw | kAvx512vl;
+    constexpr uint64_t kYmm = 0x6, kZmm = 0xE6;
+    struct Row {
+        const char* name;
+        X86Report report;
+        Level expected;
+    };
+    const Row rows[] = {
+        {"nothing", {}, Level::scalar},
+        {"SSE2", {0, kSse2, 0, 0, 0}, Level::sse2},
+        {"AVX2", {kAvx2Ecx, kSse2, kAvx2Ebx, 0, kYmm}, Level::avx2},
+        {"AVX2 without SSE2", {kAvx2Ecx, 0, kAvx2Ebx, 0, kYmm}, Level::scalar},
+        {"AVX2 without POPCNT", {kAvx2Ecx & ~kPopcnt, kSse2, kAvx2Ebx, 0, kYmm}, Level::sse2},
+        {"AVX2 without SSSE3", {kAvx2Ecx & ~kSsse3, kSse2, kAvx2Ebx, 0, kYmm}, Level::sse2},
+        {"AVX2 without SSE4.1", {kAvx2Ecx & ~kSse41, kSse2, kAvx2Ebx, 0, kYmm}, Level::sse2},
+        {"AVX2 without SSE4.2", {kAvx2Ecx & ~kSse42, kSse2, kAvx2Ebx, 0, kYmm}, Level::sse2},
+        {"AVX2 without BMI2", {kAvx2Ecx, kSse2, kAvx2Ebx & ~kBmi2, 0, kYmm}, Level::sse2},
+        {"AVX2, YMM not saved", {kAvx2Ecx, kSse2, kAvx2Ebx, 0, 0x2}, Level::sse2},
+        {"AVX2, no OSXSAVE", {kAvx2Ecx & ~kOsxsave, kSse2, kAvx2Ebx, 0, kYmm}, Level::sse2},
+        {"AVX-512", {kAvx2Ecx, kSse2, kAvx512Ebx, kVbmi | kVbmi2, kZmm}, Level::avx512},
+        {"AVX-512 without VBMI2", {kAvx2Ecx, kSse2, kAvx512Ebx, kVbmi, kZmm}, Level::avx2},
+        {"AVX-512 without BW",
+         {kAvx2Ecx, kSse2, kAvx512Ebx & ~kAvx512bw, kVbmi | kVbmi2, kZmm},
+         Level::avx2},
+        {"AVX-512, ZMM not saved",
+         {kAvx2Ecx, kSse2, kAvx512Ebx, kVbmi | kVbmi2, kYmm},
+         Level::avx2},
+        {"AVX-512 without POPCNT",
+         {kAvx2Ecx & ~kPopcnt, kSse2, kAvx512Ebx, kVbmi | kVbmi2, kZmm},
+         Level::sse2},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ustring_codec::best_x86_level(row.report), row.expected) << row.name;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// x86 and x86-64: the levels the processor reports through CPUID, each
-// only once the operating system is seen to save its registers (XGETBV),
-// and the kernel table of each level.
+// x86 and x86-64: what the processor reports through CPUID and XGETBV, the
+// level it can run by the rules of x86_level_rules.cpp, and the kernel
+// table of each level.
 
 #include <cpuid.h>
 
@@ -30,42 +30,23 @@ uint64_t saved_register_states() {
     return (static_cast<uint64_t>(hi) << 32) | lo;
 }
 
-bool has(unsigned reg, unsigned bit) { return (reg >> bit) & 1u; }
-
-constexpr uint64_t kSseAvxStates = 0x6;   // XMM and YMM
-constexpr uint64_t kAvx512States = 0xE6;  // and opmask, ZMM0-15 upper, ZMM16-31
-
-struct Features {
-    bool sse2 = false, avx2 = false, avx512 = false;
-};
-
-Features detect() {
-    Features f;
+// What this processor reports; the register states are read only where
+// the system lets them be (OSXSAVE).
+X86Report report() {
+    X86Report r;
     const CpuidRegisters one = cpuid(1, 0);
-    f.sse2 = has(one.edx, 26);
-    const bool osxsave = has(one.ecx, 27);
-    if (!osxsave) return f;
-    const uint64_t states = saved_register_states();
     const CpuidRegisters seven = cpuid(7, 0);
-    const bool avx = has(one.ecx, 28);
-    const bool bmi1 = has(seven.ebx, 3), bmi2 = has(seven.ebx, 8);
-    // -mavx2 lets the compiler use SSSE3 and SSE4.1/4.2 too, and the level
-    // is built with -mpopcnt: each must be there.
-    const bool ssse3 = has(one.ecx, 9), sse41 = has(one.ecx, 19), sse42 = has(one.ecx, 20),
-               popcnt = has(one.ecx, 23);
-    f.avx2 = f.sse2 && ssse3 && sse41 && sse42 && popcnt && avx && has(seven.ebx, 5) && bmi1 &&
-             bmi2 && (states & kSseAvxStates) == kSseAvxStates;
-    const bool avx512f = has(seven.ebx, 16), avx512bw = has(seven.ebx, 30),
-               avx512vl = has(seven.ebx, 31), avx512vbmi = has(seven.ecx, 1),
-               avx512vbmi2 = has(seven.ecx, 6);
-    f.avx512 = f.avx2 && avx512f && avx512bw && avx512vl && avx512vbmi && avx512vbmi2 &&
-               (states & kAvx512States) == kAvx512States;
-    return f;
+    r.leaf1_ecx = one.ecx;
+    r.leaf1_edx = one.edx;
+    r.leaf7_ebx = seven.ebx;
+    r.leaf7_ecx = seven.ecx;
+    if ((one.ecx >> 27) & 1u) r.saved_states = saved_register_states();
+    return r;
 }
 
-const Features& features() {
-    static const Features f = detect();
-    return f;
+Level best_reported() {
+    static const Level best = best_x86_level(report());
+    return best;
 }
 
 // The kernels of each level.
@@ -81,15 +62,7 @@ const Kernels kAvx512Kernels = {avx512::decode_utf8,  avx512::count_utf16_units,
 
 }  // namespace
 
-bool level_supported(Level level) {
-    switch (level) {
-        case Level::scalar: return true;
-        case Level::sse2: return features().sse2;
-        case Level::avx2: return features().avx2;
-        case Level::avx512: return features().avx512;
-    }
-    return false;
-}
+bool level_supported(Level level) { return level <= best_reported(); }
 
 const Kernels& kernels_of(Level level) {
     switch (level) {

@@ -34,6 +34,24 @@ struct Kernels {
     std::size_t (*first_malformed_utf8)(const unsigned char* first, const unsigned char* last);
 };
 
+// What an x86 processor reports of itself: the registers of CPUID leaf 1
+// and of leaf 7 (subleaf 0), and the register states that the operating
+// system saves (XCR0), which count only when leaf 1 says that the system
+// lets them be read (OSXSAVE).
+struct X86Report {
+    uint32_t leaf1_ecx = 0;
+    uint32_t leaf1_edx = 0;
+    uint32_t leaf7_ebx = 0;
+    uint32_t leaf7_ecx = 0;
+    uint64_t saved_states = 0;
+};
+
+// The best level that a processor with this report can run: every
+// instruction set that the level's compiler options let the compiler use
+// is there, and the system saves the registers the level uses. Pure, so
+// that it is tested on every platform.
+Level best_x86_level(const X86Report& report);
+
 // True when the processor reports `level` and the operating system saves
 // the registers it uses.
 bool level_supported(Level level);
