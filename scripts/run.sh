@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/setup.sh run
-cmake --preset linux -DTARN_BUILD_TESTS=OFF
-cmake --build --preset linux --target tarn-cleanup
+cmake --preset run
+cmake --build --preset run
 status=0
-build/linux/driver/tarn-cleanup || status=$?
+build/run/driver/tarn-cleanup || status=$?
 echo "tarn-cleanup finished with exit status $status"
 exit "$status"

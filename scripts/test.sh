@@ -50,7 +50,7 @@ for preset in linux linux-asan windows-x86 windows-x64; do
   fi
   # Only the 32-bit build's tests declare the skip code; any other skip or
   # status is a failure that CTest reports itself.
-  ctest --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
   tarn_wine_prefix_remove
 done
 
