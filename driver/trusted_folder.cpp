@@ -22,18 +22,6 @@ bool IsPosixAbsolute(const std::u16string& text) {
     return !text.empty() && text[0] == u'/' && !Contains(text, u'\\');
 }
 
-bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
-
-// The text as folders are compared: without trailing separators and with
-// A-Z lowered, both as the path layer does them.
-std::u16string ComparableForm(const std::u16string& text) {
-    ustring comparable(text.c_str());
-    KoPathUtils::StripTrailingSeparators(comparable);
-    return KoPathUtils::FoldCase(kWindowsSyntax, comparable).wide_c_str();
-}
-
 // The length of the root of a text that IsUnambiguousFolder accepts: '/',
 // 'X:\' or '\\server\share\' (the share's separator counted when there).
 std::size_t RootLength(const std::u16string& folder) {
@@ -60,7 +48,7 @@ bool IsDigitOrSuperscriptDigit(char16_t c) {
 bool IsDeviceName(const std::u16string& name) {
     std::u16string base = name.substr(0, name.find(u'.'));
     base.erase(base.find_last_not_of(u' ') + 1);
-    for (char16_t& c : base) c = FoldAscii(c);
+    base = KoPathUtils::ComparablePathForm(base);  // A-Z lowered
     if (base == u"con" || base == u"prn" || base == u"aux" || base == u"nul" || base == u"conin$" ||
         base == u"conout$") {
         return true;
@@ -100,11 +88,11 @@ bool IsUnambiguousFolder(const std::u16string& folder) {
 
 bool LiesInFolder(const std::u16string& path, const std::u16string& folder) {
     if (!IsUnambiguousFolder(path) || !IsUnambiguousFolder(folder)) return false;
-    const std::u16string inner = ComparableForm(path);
-    const std::u16string outer = ComparableForm(folder);
+    const std::u16string inner = KoPathUtils::ComparablePathForm(path);
+    const std::u16string outer = KoPathUtils::ComparablePathForm(folder);
     if (inner.compare(0, outer.size(), outer) != 0) return false;
     // A whole name: "C:\Users\anna" starts with "C:\Users\ann" too.
-    return inner.size() == outer.size() || IsSeparator(inner[outer.size()]);
+    return inner.size() == outer.size() || KoPathUtils::IsPathSeparator(inner[outer.size()]);
 }
 
 FolderSteps StepsOf(const std::u16string& folder) {
@@ -112,7 +100,8 @@ FolderSteps StepsOf(const std::u16string& folder) {
     const std::size_t root_length = RootLength(folder);
     FolderSteps steps;
     steps.root = folder.substr(0, root_length);
-    if (!IsSeparator(steps.root.back())) steps.root += u'\\';  // '\\server\share' alone
+    if (!KoPathUtils::IsPathSeparator(steps.root.back()))
+        steps.root += u'\\';  // '\\server\share' alone
     for (std::u16string& name : SplitNames(folder.substr(root_length), kEitherSeparator)) {
         if (!name.empty()) steps.names.push_back(std::move(name));
     }

@@ -19,6 +19,14 @@ std::size_t WindowsRootLength(const std::u16string& path) {
     return share < path.size() ? share + 1 : share;  // the separator after the share
 }
 
+bool IsPathSeparator(char16_t c) { return IsEitherSeparator(c); }
+
+std::u16string ComparablePathForm(std::u16string path) {
+    while (!path.empty() && IsPathSeparator(path.back())) path.pop_back();
+    for (char16_t& c : path) c = FoldAscii(c);
+    return path;
+}
+
 std::u16string LongPathForm(const std::u16string& path) {
     if (!IsFullyQualifiedWindowsPath(path)) return u"";
     if (StartsWithDriveRoot(path.data(), path.size())) return u"\\\\?\\" + path;

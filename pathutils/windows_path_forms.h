@@ -21,6 +21,15 @@ bool IsFullyQualifiedWindowsPath(const std::u16string& path);
 // there is one. 0 for every text that is not fully qualified.
 std::size_t WindowsRootLength(const std::u16string& path);
 
+// True for either separator, '\\' or '/'.
+bool IsPathSeparator(char16_t c);
+
+// A path as places are compared: trailing separators dropped and the
+// ASCII letters lowered, names beyond ASCII kept as they are (they may
+// differ by case on a disk). Two texts whose forms are equal name one
+// place, as far as the text can tell: "C:\Users\Ann\" and "c:\users\ann".
+std::u16string ComparablePathForm(std::u16string path);
+
 // The '\\?\' form of a fully qualified path: 'X:\...' becomes '\\?\X:\...'
 // and '\\server\share\...' becomes '\\?\UNC\server\share\...'. Empty for
 // every other form (relative, drive-relative, rooted without a drive,
