@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace {
 

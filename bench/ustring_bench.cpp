@@ -20,7 +20,7 @@
 
 #include "bench/bench_inputs.h"
 #include "bench/bench_rows.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/codec.h"
 #include "ustring/ustring.h"
 
 namespace {

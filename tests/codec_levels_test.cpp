@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

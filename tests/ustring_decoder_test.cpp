@@ -12,7 +12,7 @@
 #include "tests/ustring_test_util.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace {
 

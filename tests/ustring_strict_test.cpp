@@ -10,7 +10,7 @@
 
 #include "tests/ustring_test_util.h"
 #include "tests/utf_reference.h"
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 #include "ustring/ustring.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/guarded_memory.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace {
 

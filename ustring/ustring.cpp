@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "ustring/internal/alpha_tables.h"
-#include "ustring/internal/utf8_strict.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/strict.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 template <typename Check>
 void ForEveryLevel(Check check) {

@@ -19,8 +19,8 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
 #include "ustring/ustring.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace {
 

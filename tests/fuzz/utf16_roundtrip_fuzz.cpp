@@ -15,8 +15,8 @@
 #include "tests/fuzz/every_level.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/utf_reference.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 #include "ustring/ustring.h"
 
 namespace {

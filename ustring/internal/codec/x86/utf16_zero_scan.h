@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace ustring_codec {
 

@@ -1,6 +1,6 @@
 // Architectures without vector kernels: every level is the scalar code.
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 

@@ -3,8 +3,8 @@
 
 #include <immintrin.h>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/utf8_validate_blocks.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/x86/utf8_validate_blocks.h"
 
 namespace ustring_codec {
 namespace avx2 {

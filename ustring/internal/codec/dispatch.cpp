@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace ustring_codec {
 

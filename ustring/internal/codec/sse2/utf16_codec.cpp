@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf16_lanes.h"
-#include "ustring/internal/utf16_pair_count.h"
-#include "ustring/internal/utf16_zero_scan.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf16_lanes.h"
+#include "ustring/internal/codec/x86/utf16_pair_count.h"
+#include "ustring/internal/codec/x86/utf16_zero_scan.h"
 
 namespace ustring_codec {
 namespace sse2 {

@@ -3,7 +3,7 @@
 // -mavx2 lets the compiler use SSSE3 and SSE4.1/4.2 as well, and the AVX2
 // level is also built with BMI1, BMI2 and POPCNT.
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 

@@ -14,7 +14,7 @@ constexpr uint32_t kReplacement = 0x3F;  // '?', for a byte that starts nothing
 
 // decode_utf8, count_utf16_units, decode_utf16, utf16_length and
 // encode_utf16, in the list that also declares each level's twins.
-#include "ustring/internal/codec_kernel_functions.h"
+#include "ustring/internal/codec/functions.h"
 
 // The most bytes encode_utf8 writes for one code point.
 constexpr uint32_t kMaxUtf8Bytes = 4;

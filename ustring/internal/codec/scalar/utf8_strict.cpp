@@ -1,6 +1,6 @@
-#include "ustring/internal/utf8_strict.h"
+#include "ustring/internal/codec/strict.h"
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 #include <cstring>
 

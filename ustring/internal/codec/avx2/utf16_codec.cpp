@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf16_lanes.h"
-#include "ustring/internal/utf16_pair_count.h"
-#include "ustring/internal/utf16_zero_scan.h"
-#include "ustring/internal/x86_intrinsics.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf16_lanes.h"
+#include "ustring/internal/codec/x86/utf16_pair_count.h"
+#include "ustring/internal/codec/x86/utf16_zero_scan.h"
+#include "ustring/internal/codec/x86/intrinsics.h"
 
 namespace ustring_codec {
 namespace avx2 {

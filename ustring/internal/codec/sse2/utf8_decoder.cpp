@@ -6,9 +6,9 @@
 
 #include <emmintrin.h>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf8_block_loop.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf8_block_loop.h"
 
 namespace ustring_codec {
 namespace sse2 {

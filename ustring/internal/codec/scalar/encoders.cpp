@@ -1,7 +1,7 @@
 // Code points to UTF-16 and to UTF-8.
 
-#include "ustring/internal/codec_levels.h"
-#include "ustring/internal/utf_codec.h"
+#include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/codec.h"
 
 namespace ustring_codec {
 

@@ -73,7 +73,7 @@ const Kernels& active_kernels();
 
 // The reference functions, one code point or unit at a time.
 namespace scalar {
-#include "ustring/internal/codec_kernel_functions.h"
+#include "ustring/internal/codec/functions.h"
 
 // The scalar decoder's steps, for a vector kernel to hand over what its
 // blocks cannot take: decodes sequences (and runs of them) from p on while

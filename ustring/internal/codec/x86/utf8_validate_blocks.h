@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 namespace {

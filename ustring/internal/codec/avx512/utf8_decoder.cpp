@@ -23,8 +23,8 @@
 
 #include <cstddef>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 namespace avx512 {

@@ -12,15 +12,15 @@
 namespace ustring_codec {
 
 namespace sse2 {
-#include "ustring/internal/codec_kernel_functions.h"
+#include "ustring/internal/codec/functions.h"
 }  // namespace sse2
 
 namespace avx2 {
-#include "ustring/internal/codec_kernel_functions.h"
+#include "ustring/internal/codec/functions.h"
 }  // namespace avx2
 
 namespace avx512 {
-#include "ustring/internal/codec_kernel_functions.h"
+#include "ustring/internal/codec/functions.h"
 }  // namespace avx512
 
 }  // namespace ustring_codec

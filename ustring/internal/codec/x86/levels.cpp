@@ -4,8 +4,8 @@
 
 #include <cpuid.h>
 
-#include "ustring/internal/codec_kernels_x86.h"
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ustring/internal/codec_levels.h"
+#include "ustring/internal/codec/levels.h"
 
 namespace ustring_codec {
 namespace {
