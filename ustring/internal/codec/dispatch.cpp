@@ -1,4 +1,4 @@
-// The one dispatch point of the codecs: the public functions of utf_codec.h
+// The dispatch of the codecs: the public functions of codec.h
 // call the kernels of the level picked once, at first use, from what the
 // processor reports.
 

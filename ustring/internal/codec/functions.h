@@ -1,6 +1,6 @@
 // The codec functions, declared in the namespace this list is included in:
-// utf_codec.h includes it in namespace ustring_codec, codec_levels.h in
-// namespace scalar, codec_kernels_x86.h in each x86 level's namespace. Each
+// codec.h includes it in namespace ustring_codec, levels.h in namespace
+// scalar, x86/kernels.h in each x86 level's namespace. Each
 // level's functions give exactly what these ones give. Hence no include
 // guard, and nothing here but declarations.
 

@@ -2,7 +2,7 @@
 
 // The instruction-set levels of the codecs and the one place that picks
 // among them. Internal to the ustring library: the public codec functions
-// of utf_codec.h call the kernels of the active level; the tests, fuzz
+// of codec.h call the kernels of the active level; the tests, fuzz
 // targets and benchmarks force each level in turn and compare it with the
 // scalar functions, which are the reference of every level.
 
@@ -22,7 +22,7 @@ const char* level_name(Level level);
 
 // The codec functions of one level. Each gives, for every input, exactly
 // what the scalar function of the same name gives, and reads and writes
-// only what that one may (utf_codec.h).
+// only what that one may (codec.h).
 struct Kernels {
     uint32_t* (*decode_utf8)(const unsigned char* first, const unsigned char* last, uint32_t* out);
     uint32_t (*count_utf16_units)(const char16_t* units, uint32_t limit);

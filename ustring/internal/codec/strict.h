@@ -3,7 +3,7 @@
 // Strict UTF-8: only well-formed Unicode, as the Unicode Standard's table of
 // well-formed byte sequences gives it (no overlong form, no surrogate, no
 // value above U+10FFFF, no sequence cut short). The check itself,
-// first_malformed_utf8, is a codec function of every level (utf_codec.h).
+// first_malformed_utf8, is a codec function of every level (codec.h).
 // Internal to the ustring library.
 
 #include <cstddef>

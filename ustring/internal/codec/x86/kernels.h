@@ -1,10 +1,10 @@
 #pragma once
 
 // The vector kernels for x86, one namespace per level. Each level's file is
-// compiled with that level's target options only (ustring/CMakeLists.txt),
-// so nothing here may be called before codec_levels_x86.cpp has found the
+// compiled with that level's target options only (its level.cmake), so
+// nothing here may be called before x86/levels.cpp has found the
 // level supported. Each function behaves exactly as its scalar namespace
-// twin in codec_levels.h.
+// twin in levels.h.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,9 @@
-// Which codec level an x86 processor can run, from what it reports. The
-// bits each level needs follow its compiler options (ustring/CMakeLists.txt):
-// -mavx2 lets the compiler use SSSE3 and SSE4.1/4.2 as well, and the AVX2
-// level is also built with BMI1, BMI2 and POPCNT.
+// Which codec level an x86 processor can run, from what it reports. What
+// each level requires is written once, in its folder's level.cmake, beside
+// the compiler options it follows from; the build writes the requirements
+// out for this file (level_requirements.inc).
+
+#include <cstdint>
 
 #include "ustring/internal/codec/levels.h"
 
@@ -9,31 +11,56 @@ namespace ustring_codec {
 
 namespace {
 
-bool has(uint32_t reg, unsigned bit) { return (reg >> bit) & 1u; }
+// The CPUID registers of X86Report.
+enum class Register { leaf1_ecx, leaf1_edx, leaf7_ebx, leaf7_ecx };
 
-constexpr uint64_t kSseAvxStates = 0x6;   // XMM and YMM
-constexpr uint64_t kAvx512States = 0xE6;  // and opmask, ZMM0-15 upper, ZMM16-31
+struct RequiredBit {
+    Register reg;
+    unsigned bit;
+};
+
+// One level's own requirements, beside those of the levels before it.
+struct LevelRequirements {
+    Level level;
+    RequiredBit bits[16];
+    unsigned bit_count;
+    uint64_t saved_states;  // every bit of these must be saved
+};
+
+constexpr LevelRequirements kRequirements[] = {
+#include "level_requirements.inc"
+};
+
+constexpr unsigned kOsxsaveBit = 27;  // leaf 1 ECX: XCR0 may be read
+
+uint32_t value_of(const X86Report& report, Register reg) {
+    switch (reg) {
+        case Register::leaf1_ecx: return report.leaf1_ecx;
+        case Register::leaf1_edx: return report.leaf1_edx;
+        case Register::leaf7_ebx: return report.leaf7_ebx;
+        case Register::leaf7_ecx: return report.leaf7_ecx;
+    }
+    return 0;
+}
+
+bool meets(const X86Report& report, const LevelRequirements& needs) {
+    for (unsigned i = 0; i < needs.bit_count; ++i) {
+        if (((value_of(report, needs.bits[i].reg) >> needs.bits[i].bit) & 1u) == 0) return false;
+    }
+    if (needs.saved_states == 0) return true;
+    const bool readable = (report.leaf1_ecx >> kOsxsaveBit) & 1u;
+    return readable && (report.saved_states & needs.saved_states) == needs.saved_states;
+}
 
 }  // namespace
 
-Level best_x86_level(const X86Report& r) {
-    const bool sse2 = has(r.leaf1_edx, 26);
-    if (!sse2) return Level::scalar;
-    const bool osxsave = has(r.leaf1_ecx, 27);
-    const uint64_t states = osxsave ? r.saved_states : 0;
-    const bool ssse3 = has(r.leaf1_ecx, 9), sse41 = has(r.leaf1_ecx, 19),
-               sse42 = has(r.leaf1_ecx, 20), popcnt = has(r.leaf1_ecx, 23),
-               avx = has(r.leaf1_ecx, 28);
-    const bool bmi1 = has(r.leaf7_ebx, 3), avx2 = has(r.leaf7_ebx, 5), bmi2 = has(r.leaf7_ebx, 8);
-    const bool avx2_level = ssse3 && sse41 && sse42 && popcnt && avx && avx2 && bmi1 && bmi2 &&
-                            (states & kSseAvxStates) == kSseAvxStates;
-    if (!avx2_level) return Level::sse2;
-    const bool avx512f = has(r.leaf7_ebx, 16), avx512bw = has(r.leaf7_ebx, 30),
-               avx512vl = has(r.leaf7_ebx, 31), avx512vbmi = has(r.leaf7_ecx, 1),
-               avx512vbmi2 = has(r.leaf7_ecx, 6);
-    const bool avx512_level = avx512f && avx512bw && avx512vl && avx512vbmi && avx512vbmi2 &&
-                              (states & kAvx512States) == kAvx512States;
-    return avx512_level ? Level::avx512 : Level::avx2;
+Level best_x86_level(const X86Report& report) {
+    Level best = Level::scalar;
+    for (const LevelRequirements& needs : kRequirements) {
+        if (!meets(report, needs)) break;  // each level includes the ones before it
+        best = needs.level;
+    }
+    return best;
 }
 
 }  // namespace ustring_codec

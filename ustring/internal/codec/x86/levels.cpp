@@ -1,5 +1,5 @@
 // x86 and x86-64: what the processor reports through CPUID and XGETBV, the
-// level it can run by the rules of x86_level_rules.cpp, and the kernel
+// level it can run by the rules of level_rules.cpp, and the kernel
 // table of each level.
 
 #include <cpuid.h>
