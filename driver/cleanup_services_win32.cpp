@@ -26,33 +26,8 @@ namespace {
 
 using KoPathUtils::platform::kShareAll;
 using KoPathUtils::platform::UniqueHandle;
+using KoPathUtils::platform::UniqueKey;
 using KoPathUtils::platform::Wide;
-
-// One open key, released when the owner goes. Null holds nothing.
-template <typename Held, auto Release>
-class Owned {
-public:
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned() { reset(nullptr); }
-    Held get() const { return held_; }
-    bool valid() const { return held_ != nullptr; }
-    void reset(Held held) {
-        if (held_ != nullptr) Release(held_);
-        held_ = held;
-    }
-    // Hands the key over to the caller, who closes it.
-    Held release() {
-        const Held held = held_;
-        held_ = nullptr;
-        return held;
-    }
-
-private:
-    Held held_ = nullptr;
-};
-using UniqueKey = Owned<HKEY, RegCloseKey>;
 
 // True unless the open key is certainly not a registry link: a link holds
 // its target in the value "SymbolicLinkValue", which can be read when the

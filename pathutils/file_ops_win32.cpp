@@ -126,42 +126,38 @@ void ChangeAttribute(const ExactObject& object, int32_t attribute) {
     SetAttributes(object, attributes);
 }
 
-// The resources held while an access list is built, released in a fixed
-// order whatever way the grant ends.
+// The resources held while an access list is built. They are released in
+// a fixed order whatever way the grant ends: the world SID, the access
+// list, the descriptor, the token-user block, the token (members go in the
+// reverse order of their declaration).
 struct GrantResources {
-    PSID world_sid = nullptr;
-    HANDLE token = nullptr;
-    PTOKEN_USER token_user = nullptr;
-    PACL access_list = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-
-    GrantResources() = default;
-    GrantResources(const GrantResources&) = delete;
-    GrantResources& operator=(const GrantResources&) = delete;
-    ~GrantResources() {
-        if (world_sid) FreeSid(world_sid);
-        if (access_list) LocalFree(access_list);
-        if (descriptor) LocalFree(descriptor);
-        if (token_user) LocalFree(token_user);
-        if (token) CloseHandle(token);
-    }
+    UniqueHandle token{nullptr};
+    UniqueLocal token_user;
+    UniqueLocal descriptor;
+    UniqueLocal access_list;
+    UniqueSid world_sid;
 };
 
-bool OpenCallerToken(HANDLE* token) {
-    return OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, token) ||
-           OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token);
+// The token of the calling thread, else of the process.
+HANDLE OpenCallerToken() {
+    HANDLE token = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token) ||
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return token;
+    }
+    return nullptr;
 }
 
 // Reads the token's user into a block of the size the system asks for.
 bool ReadTokenUser(GrantResources& held) {
     DWORD length = 0;
-    if (!GetTokenInformation(held.token, TokenUser, nullptr, 0, &length) &&
+    if (!GetTokenInformation(held.token.get(), TokenUser, nullptr, 0, &length) &&
         GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
         return false;
     }
-    held.token_user = static_cast<PTOKEN_USER>(LocalAlloc(LPTR, length));
-    return held.token_user != nullptr &&
-           GetTokenInformation(held.token, TokenUser, held.token_user, length, &length);
+    held.token_user.reset(LocalAlloc(LPTR, length));
+    return held.token_user.valid() &&
+           GetTokenInformation(held.token.get(), TokenUser, held.token_user.get(), length, &length);
 }
 
 void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE_TYPE type,
@@ -286,25 +282,32 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
     GrantResources held;
 
     SID_IDENTIFIER_AUTHORITY world_authority = SECURITY_WORLD_SID_AUTHORITY;
+    PSID world_sid = nullptr;
     if (!AllocateAndInitializeSid(&world_authority, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0,
-                                  &held.world_sid)) {
+                                  &world_sid)) {
         return false;
     }
-    if (!OpenCallerToken(&held.token)) return false;
+    held.world_sid.reset(world_sid);
+    held.token.reset(OpenCallerToken());
+    if (!held.token.valid()) return false;
     if (!ReadTokenUser(held)) return false;
 
     const auto mode = static_cast<ACCESS_MODE>(plan.access_mode);
-    FillEntry(entries[0], plan.everyone_mask, mode, TRUSTEE_IS_WELL_KNOWN_GROUP, held.world_sid);
-    FillEntry(entries[1], plan.user_mask, mode, TRUSTEE_IS_USER, held.token_user->User.Sid);
-    if (SetEntriesInAclA(2, entries, nullptr, &held.access_list) != ERROR_SUCCESS) return false;
+    const PSID user = static_cast<PTOKEN_USER>(held.token_user.get())->User.Sid;
+    FillEntry(entries[0], plan.everyone_mask, mode, TRUSTEE_IS_WELL_KNOWN_GROUP,
+              held.world_sid.get());
+    FillEntry(entries[1], plan.user_mask, mode, TRUSTEE_IS_USER, user);
+    PACL access_list = nullptr;
+    if (SetEntriesInAclA(2, entries, nullptr, &access_list) != ERROR_SUCCESS) return false;
+    held.access_list.reset(access_list);
 
-    held.descriptor = LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH);
-    if (held.descriptor == nullptr ||
-        !InitializeSecurityDescriptor(held.descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(held.descriptor, TRUE, held.access_list, FALSE)) {
+    held.descriptor.reset(LocalAlloc(LPTR, SECURITY_DESCRIPTOR_MIN_LENGTH));
+    if (!held.descriptor.valid() ||
+        !InitializeSecurityDescriptor(held.descriptor.get(), SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(held.descriptor.get(), TRUE, access_list, FALSE)) {
         return false;
     }
-    applied = SetAccessList(object, held.descriptor);
+    applied = SetAccessList(object, held.descriptor.get());
     ChangeAttribute(object, plan.attribute);
     return applied;
 }

@@ -26,10 +26,7 @@ bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-void UniqueFd::reset(int fd) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-}
+void FdTraits::Close(int fd) { close(fd); }
 
 UniqueFd OpenFolderNoFollow(int parent, const std::string& name) {
     return UniqueFd(openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

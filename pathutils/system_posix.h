@@ -3,39 +3,22 @@
 #include <string>
 #include <vector>
 
+#include "pathutils/platform/scoped_handle.h"
+
 // What the POSIX file layer and the driver's POSIX services share of the
 // system: the owner of a descriptor, the walk down folders, one descriptor
 // per step, and the spelling of a UTF-16 path for the kernel. Used
 // only by files built for POSIX (*_posix.cpp).
 namespace KoPathUtils::platform {
 
-// One open file descriptor, closed when the owner goes.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(-1); }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes the descriptor held so far and holds `fd`.
-    void reset(int fd);
-    // Hands the descriptor over to the caller, who closes it.
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
+// An open file descriptor.
+struct FdTraits {
+    using Handle = int;
+    static int Invalid() { return -1; }
+    static bool IsValid(int fd) { return fd >= 0; }
+    static void Close(int fd);
 };
+using UniqueFd = ScopedHandle<FdTraits>;
 
 // What a walk down folders does with what it meets beside folders.
 struct WalkRules {

@@ -2,11 +2,6 @@
 
 namespace KoPathUtils::platform {
 
-void UniqueHandle::reset(HANDLE handle) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-}
-
 std::u16string FinalPathOf(HANDLE handle) {
     const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
     // The first call tells the size with the terminating zero; the second

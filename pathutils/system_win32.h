@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "pathutils/platform/scoped_handle.h"
+
 // What the Windows file layer and the driver's Windows services share of
-// the system: the owner of a handle, the final path of a handle, and the
+// the system: the owners of handles, keys and system blocks, the final path of a handle, and the
 // hand-over of UTF-16 text to the wide calls. Used only by files built for
 // Windows (*_win32.cpp).
 namespace KoPathUtils::platform {
@@ -20,23 +22,45 @@ inline wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); 
 // handle then stands in nobody's way.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// One open handle, closed when the owner goes. Both INVALID_HANDLE_VALUE
-// and null mean none, since system calls give either on failure.
-class UniqueHandle {
-public:
-    explicit UniqueHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(INVALID_HANDLE_VALUE); }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    // Closes the handle held so far and holds `handle`.
-    void reset(HANDLE handle);
-
-private:
-    HANDLE handle_;
+// An open handle. Both INVALID_HANDLE_VALUE and null mean none, since
+// system calls give either on failure.
+struct HandleTraits {
+    using Handle = HANDLE;
+    static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(HANDLE handle) {
+        return handle != INVALID_HANDLE_VALUE && handle != nullptr;
+    }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
 };
+using UniqueHandle = ScopedHandle<HandleTraits>;
+
+// An open registry key.
+struct KeyTraits {
+    using Handle = HKEY;
+    static HKEY Invalid() { return nullptr; }
+    static bool IsValid(HKEY key) { return key != nullptr; }
+    static void Close(HKEY key) { RegCloseKey(key); }
+};
+using UniqueKey = ScopedHandle<KeyTraits>;
+
+// A block that LocalAlloc gave, or that a call documents as freed with
+// LocalFree.
+struct LocalTraits {
+    using Handle = void*;
+    static void* Invalid() { return nullptr; }
+    static bool IsValid(void* block) { return block != nullptr; }
+    static void Close(void* block) { LocalFree(block); }
+};
+using UniqueLocal = ScopedHandle<LocalTraits>;
+
+// A SID that AllocateAndInitializeSid gave.
+struct SidTraits {
+    using Handle = PSID;
+    static PSID Invalid() { return nullptr; }
+    static bool IsValid(PSID sid) { return sid != nullptr; }
+    static void Close(PSID sid) { FreeSid(sid); }
+};
+using UniqueSid = ScopedHandle<SidTraits>;
 
 // The path that the system reports for an open handle, normalised, with
 // the drive letter, in '\\?\' form ('\\?\C:\...', '\\?\UNC\server\...');
