@@ -10,7 +10,7 @@
 constexpr std::size_t kFolderTextUnits = 260;
 
 // The platform services that the cleanup sequence uses. Each platform has one
-// implementation (cleanup_services_win32.cpp, cleanup_services_posix.cpp);
+// implementation (platform/win32/ and platform/posix/cleanup_services.cpp);
 // tests substitute their own.
 class CleanupServices {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pathutils/system_posix.h"
+#include "pathutils/platform/posix/system.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "pathutils/internal/permissions.h"
 
 // The system calls behind the file operations, one implementation per
-// platform (file_ops_win32.cpp, file_ops_posix.cpp). Each takes the
+// platform (platform/win32/file_ops.cpp, platform/posix/file_ops.cpp). Each takes the
 // zero-terminated UTF-16 text of a path already normalised to Windows
 // syntax, and none raises.
 //

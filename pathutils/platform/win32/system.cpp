@@ -1,4 +1,4 @@
-#include "pathutils/system_win32.h"
+#include "pathutils/platform/win32/system.h"
 
 namespace KoPathUtils::platform {
 

@@ -11,7 +11,7 @@
 #include "driver/cleanup_services.h"
 #include "driver/names.h"
 #include "driver/trusted_folder.h"
-#include "pathutils/system_win32.h"
+#include "pathutils/platform/win32/system.h"
 #include "pathutils/windows_path_forms.h"
 
 static_assert(kFolderTextUnits >= MAX_PATH, "the folder lookup writes up to MAX_PATH units");

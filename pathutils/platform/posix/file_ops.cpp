@@ -15,7 +15,7 @@
 
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
-#include "pathutils/system_posix.h"
+#include "pathutils/platform/posix/system.h"
 
 namespace KoPathUtils::platform {
 

@@ -11,7 +11,7 @@
 
 #include "driver/cleanup_services.h"
 #include "driver/names.h"
-#include "pathutils/system_posix.h"
+#include "pathutils/platform/posix/system.h"
 #include "ustring/ustring.h"
 
 // The POSIX stand-ins for the Windows services:

@@ -8,7 +8,7 @@
 // What the POSIX file layer and the driver's POSIX services share of the
 // system: the owner of a descriptor, the walk down folders, one descriptor
 // per step, and the spelling of a UTF-16 path for the kernel. Used
-// only by files built for POSIX (*_posix.cpp).
+// only by files built for POSIX (the platform/posix/ folders).
 namespace KoPathUtils::platform {
 
 // An open file descriptor.

@@ -1,4 +1,4 @@
-#include "pathutils/system_posix.h"
+#include "pathutils/platform/posix/system.h"
 
 #include <errno.h>
 #include <fcntl.h>

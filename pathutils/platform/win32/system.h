@@ -9,7 +9,7 @@
 // What the Windows file layer and the driver's Windows services share of
 // the system: the owners of handles, keys and system blocks, the final path of a handle, and the
 // hand-over of UTF-16 text to the wide calls. Used only by files built for
-// Windows (*_win32.cpp).
+// Windows (the platform/win32/ folders).
 namespace KoPathUtils::platform {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 text is handed over as wchar_t");

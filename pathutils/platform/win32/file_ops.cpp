@@ -17,7 +17,7 @@
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
 #include "pathutils/internal/windows_forms.h"
-#include "pathutils/system_win32.h"
+#include "pathutils/platform/win32/system.h"
 #include "pathutils/windows_path_forms.h"
 
 namespace KoPathUtils::platform {
