@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/cleanup_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -42,17 +43,11 @@ private:
 
 class PosixServices : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tarn-services.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        home_ = root_ / "home";
-        fs::create_directory(home_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directory(home_); }
 
-    fs::path root_;
-    fs::path home_;
+    TempFolder temp_{"tarn-services-"};
+    const fs::path root_ = temp_.path();
+    const fs::path home_ = root_ / "home";
     ScopedEnv home_env_{"HOME", std::nullopt};
     ScopedEnv data_env_{"XDG_DATA_HOME", std::nullopt};
     ScopedEnv config_env_{"XDG_CONFIG_HOME", std::nullopt};

@@ -11,12 +11,11 @@
 
 #include "driver/cleanup_services.h"
 #include "driver/trusted_folder.h"
+#include "tests/support/text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 // A name no other run uses.
 std::u16string FreshName() {

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "tests/path_test_util.h"
-#include "tests/ustring_test_util.h"
-#include "tests/utf_reference.h"
+#include "tests/support/path_test_util.h"
+#include "tests/support/ustring_test_util.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 
 namespace fault {

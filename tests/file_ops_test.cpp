@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "ustring/ustring.h"
 
 namespace {
@@ -193,13 +193,16 @@ TEST_F(FileOpsTest, GrantAndRemovalReachWhatOneNormalisationNames) {
 }
 
 #ifdef _WIN32
+// The Windows status reports no block size or count, and no file number:
+// the C runtime's status call gives 0 there, which is below 65536.
 TEST_F(FileOpsTest, WindowsStatusHasNoBlocksAndA16BitInode) {
     const fs::path file = MakeFile(root_ / "file.txt", "x");
-    FileStatus status{};
+    FileStatus status = Garbage();
+    status.ino = 0x123456789;
     ASSERT_TRUE(GetStatus(Text(file), status));
     EXPECT_EQ(status.blksize, 0u);
     EXPECT_EQ(status.blocks, 0u);
-    EXPECT_LT(status.ino, 65536u);
+    EXPECT_EQ(status.ino, 0u);
 }
 #else
 // The grant holds a FIFO without opening it, so it cannot block on one.
@@ -371,11 +374,18 @@ TEST_F(FileOpsTest, ASecondNameOfAReadOnlyFileGoesWithoutOpeningItUp) {
     const bool removed = RemoveFile(Text(inside));
     EXPECT_EQ(removed, !fs::exists(inside));
     EXPECT_EQ(Take(outside), before);
+#ifdef _WIN32
+    // The name goes only where Windows can take it without clearing the
+    // shared read-only attribute (10 1809 and later); which one this is
+    // the test cannot know.
     if (!removed) {
         EXPECT_EQ(Take(inside), before);
     }
     std::cout << "[          ] the second name of a read-only file "
               << (removed ? "went" : "stayed") << "\n";
+#else
+    EXPECT_TRUE(removed) << "POSIX takes a name away whatever the file's mode";
+#endif
 }
 
 // Every path is checked from its root: a relative path leaves the current

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "driver/names.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using Names = std::vector<std::u16string>;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 TEST(Names, SplitAtTheGivenSeparatorsKeepingEmptyNames) {
     struct Row {

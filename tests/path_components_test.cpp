@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "tests/path_test_util.h"
+#include "tests/support/path_test_util.h"
 #include "ustring/ustring.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "driver/Path.h"
-#include "tests/temp_folder.h"
-#include "tests/ustring_test_util.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/ustring_test_util.h"
 
 namespace {
 

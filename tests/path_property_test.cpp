@@ -12,7 +12,7 @@
 
 #include "pathutils/KoPathUtils.h"
 #include "pathutils/internal/path_style.h"
-#include "tests/path_test_util.h"
+#include "tests/support/path_test_util.h"
 #include "ustring/ustring.h"
 
 namespace {

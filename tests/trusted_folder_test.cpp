@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "driver/trusted_folder.h"
+#include "tests/support/text.h"
 
 namespace {
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 // Drive letters: each edge of A-Z and a-z names a drive, the signs just
 // beside them do not.

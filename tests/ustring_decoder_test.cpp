@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ustring_test_util.h"
-#include "tests/utf_reference.h"
+#include "tests/support/ustring_test_util.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 #include "ustring/internal/codec/codec.h"
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/ustring_test_util.h"
+#include "tests/support/ustring_test_util.h"
 #include "ustring/ustring.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/ustring_test_util.h"
-#include "tests/utf_reference.h"
+#include "tests/support/ustring_test_util.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/ustring.h"
 

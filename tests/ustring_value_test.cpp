@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/ustring_test_util.h"
+#include "tests/support/ustring_test_util.h"
 #include "ustring/ustring.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/guarded_memory.h"
+#include "tests/support/guarded_memory.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
 

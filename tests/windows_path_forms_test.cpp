@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pathutils/windows_path_forms.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ using KoPathUtils::IsFullyQualifiedWindowsPath;
 using KoPathUtils::LongPathForm;
 using KoPathUtils::PlainFormOfFinalPath;
 using KoPathUtils::WindowsRootLength;
-
-std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 // Each path with its long form ("" when it has none). A path with a long
 // form is fully qualified, and the plain form of its long form is itself.

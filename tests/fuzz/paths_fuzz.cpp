@@ -30,7 +30,7 @@
 #include "pathutils/KoPathUtils.h"
 #include "pathutils/internal/path_style.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/path_reference.h"
+#include "tests/support/path_reference.h"
 #include "ustring/ustring.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/fuzz/every_level.h"
+#include "tests/support/every_level.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/utf_reference.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"

@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/utf_reference.h"
+#include "tests/support/every_level.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
@@ -40,17 +41,14 @@ std::vector<uint32_t> decode_exactly(uint32_t* (*decode)(const unsigned char*, c
 bool cut_here(size_t length, size_t whole) { return length <= 200 || whole - length <= 4; }
 
 void every_level_like_scalar(const std::vector<unsigned char>& text) {
-    const ustring_codec::Level best = ustring_codec::active_level();
-    for (ustring_codec::Level level : ustring_codec::kLevels) {
-        if (level == ustring_codec::Level::scalar || !ustring_codec::force_level(level)) continue;
+    ForEveryLevel([&](ustring_codec::Level) {
         for (size_t length = 0; length <= text.size(); ++length) {
             if (!cut_here(length, text.size())) continue;
             const std::vector<unsigned char> cut(text.begin(), text.begin() + long(length));
             FUZZ_CHECK(decode_exactly(ustring_codec::active_kernels().decode_utf8, cut) ==
                        decode_exactly(ustring_codec::scalar::decode_utf8, cut));
         }
-    }
-    ustring_codec::force_level(best);
+    });
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/fuzz/every_level.h"
+#include "tests/support/every_level.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/utf_reference.h"
+#include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 
 namespace {

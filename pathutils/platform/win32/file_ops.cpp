@@ -16,7 +16,7 @@
 
 #include "pathutils/internal/exact_object.h"
 #include "pathutils/internal/file_ops_platform.h"
-#include "pathutils/internal/windows_forms.h"
+#include "pathutils/internal/windows_status.h"
 #include "pathutils/platform/win32/system.h"
 #include "pathutils/windows_path_forms.h"
 
@@ -236,38 +236,9 @@ private:
     std::vector<BYTE> descriptor_;
 };
 
-// 64-bit file time (100 ns steps since 1601) as seconds since 1970.
-int64_t UnixSeconds(const FILETIME& time) {
-    constexpr int64_t kStepsPerSecond = 10000000;
-    constexpr int64_t kStepsFrom1601To1970 = 116444736000000000;
-    const int64_t steps = int64_t((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
-    return (steps - kStepsFrom1601To1970) / kStepsPerSecond;
-}
-
-// The drive number of the C runtime's status call: 0 for A:, 2 for C:, and
-// 0 for a share.
-uint32_t DriveNumber(const char16_t* path) {
-    const std::u16string text(path);
-    return detail::DriveLetterPosition(text.data(), text.size()) == 0
-               ? uint32_t(detail::FoldAscii(text[0]) - u'a')
-               : 0;
-}
-
-// The permission bits that the C runtime's status call reports: read for
-// all, write unless read-only, and execute for folders and programs.
-uint32_t ModeOf(const char16_t* path, const ExactObject& object) {
-    const bool folder = object.facts.kind == ObjectFacts::Kind::kDirectory;
-    uint32_t mode = (folder ? kDirectoryType : kRegularFileType) | 0444u;
-    if (!(object.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) mode |= 0222u;
-    std::u16string name(path);
-    const std::size_t dot = name.find_last_of(u'.');
-    std::u16string extension = dot == std::u16string::npos ? u"" : name.substr(dot);
-    for (char16_t& c : extension) c = detail::FoldAscii(c);
-    if (folder || extension == u".exe" || extension == u".com" || extension == u".bat" ||
-        extension == u".cmd") {
-        mode |= 0111u;
-    }
-    return mode;
+// A file time as one 64-bit count.
+uint64_t StepsOf(const FILETIME& time) {
+    return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // The grant's steps on an object already opened and checked: the attribute
@@ -326,14 +297,15 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     if (!OpenExactObject(path, Hold::kShared, object)) return false;
     if (object.facts.kind == ObjectFacts::Kind::kLink) return RefusedByRule();
     const BY_HANDLE_FILE_INFORMATION& info = object.info;
-    status.dev = status.rdev = DriveNumber(path);
-    status.mode = ModeOf(path, object);
-    status.nlink =
-        static_cast<int16_t>(info.nNumberOfLinks > 0x7FFF ? 0x7FFF : info.nNumberOfLinks);
-    status.size = int64_t((uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    status.atime = UnixSeconds(info.ftLastAccessTime);
-    status.mtime = UnixSeconds(info.ftLastWriteTime);
-    status.ctime = UnixSeconds(info.ftCreationTime);
+    detail::WindowsFileFacts facts{};
+    facts.folder = object.facts.kind == ObjectFacts::Kind::kDirectory;
+    facts.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.link_count = info.nNumberOfLinks;
+    facts.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.access_time = StepsOf(info.ftLastAccessTime);
+    facts.write_time = StepsOf(info.ftLastWriteTime);
+    facts.creation_time = StepsOf(info.ftCreationTime);
+    detail::FillWindowsStatus(path, facts, status);
     return true;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pathutils/KoPathUtils.h"
-#include "tests/path_reference.h"
-#include "tests/ustring_test_util.h"
+#include "tests/support/path_reference.h"
+#include "tests/support/ustring_test_util.h"
 #include "ustring/ustring.h"
 
 // A path text for scoped traces: UTF-8 up to U+07FF, larger code points

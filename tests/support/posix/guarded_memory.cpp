@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "tests/guarded_memory.h"
+#include "tests/support/guarded_memory.h"
 
 GuardedMemory::GuardedMemory(std::size_t bytes) {
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));

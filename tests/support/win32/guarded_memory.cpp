@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "tests/guarded_memory.h"
+#include "tests/support/guarded_memory.h"
 
 GuardedMemory::GuardedMemory(std::size_t bytes) {
     SYSTEM_INFO info;
