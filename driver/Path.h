@@ -30,5 +30,7 @@ public:
 private:
     ustring text_;
     KoPathUtils::PathStyle style_;
-    std::unique_ptr<std::string> narrow_text_;  // never set by this tool
+    // The text in 8 bits, for a caller that hands the path to narrow
+    // interfaces; null until one sets it, which nothing in this tool does.
+    std::unique_ptr<std::string> narrow_text_;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-// The one splitter of key texts and folder paths into their names.
+// Key texts and folder paths cut into their names.
 
 // The names of `text` between the units in `separators`, empty names
 // included: "A\\B" gives "A" and "B", "\\A" gives "" and "A", "" gives "".

@@ -82,7 +82,8 @@ bool IsUnambiguousFolder(const std::u16string& folder) {
     for (const std::u16string& name : SplitNames(folder, kEitherSeparator)) {
         if (name == u"." || name == u"..") return false;
     }
-    ustring normalized = KoPathUtils::Normalize(ustring(folder.c_str()), kWindowsSyntax, false);
+    ustring normalized =
+        KoPathUtils::Normalize(ustring(folder.c_str()), kWindowsSyntax, KoPathUtils::kKeepCase);
     return normalized.wide_c_str() == WithBackslashes(folder);
 }
 

@@ -88,5 +88,7 @@ public:
 
 private:
     std::string detail_;
-    [[maybe_unused]] int32_t extra_ = 0;  // carried by copies; nothing reads it
+    // Part of the error's record: 0 when the error is made, copied with
+    // it; no accessor reads it.
+    [[maybe_unused]] int32_t extra_ = 0;
 };

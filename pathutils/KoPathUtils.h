@@ -131,6 +131,11 @@ ustring ResolveDots(const PathStyle& style, const ustring& path);
 // 'C:'. Throws only bad_alloc.
 ustring Normalize(const ustring& path, const PathStyle& style, bool fold);
 
+// Normalize's `fold`, named at the call: letters as they stand, or A-Z
+// lowered.
+constexpr bool kKeepCase = false;
+constexpr bool kFoldCase = true;
+
 // The normalised join of a base path and a path relative to it:
 // 'C:\base' + 'x\y' gives 'C:\base\x\y', 'C:\base' + '..\x' gives 'C:\x'.
 // A bare drive base stays drive-relative ('C:' + 'x' gives 'C:x'); an empty

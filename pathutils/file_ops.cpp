@@ -33,7 +33,9 @@ bool HoldsZero(const ustring& path) {
 
 // The text that reaches the system for `path`. Normalised once: Normalize
 // is not idempotent, and a second pass could name another object.
-ustring NormalizeForSystem(const ustring& path) { return Normalize(path, kWindowsSyntax, false); }
+ustring NormalizeForSystem(const ustring& path) {
+    return Normalize(path, kWindowsSyntax, kKeepCase);
+}
 
 // Whether `prepared`, the normal form of `path`, names what the caller
 // named: the path must already be anchored at the root that its normal
@@ -50,8 +52,8 @@ bool NamesWhatTheCallerNamed(const ustring& path, const ustring& prepared) {
 bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
     ustring prepared = NormalizeForSystem(path);
     if (!NamesWhatTheCallerNamed(path, prepared)) return false;
-    return platform::OpenAccessAndRemove(prepared.wide_c_str(), PlanAccess(kOpenToAll, false),
-                                         removal);
+    return platform::OpenAccessAndRemove(prepared.wide_c_str(),
+                                         PlanAccess(kOpenToAll, kReplaceEntries), removal);
 }
 
 }  // namespace
@@ -66,7 +68,9 @@ bool SetPermissions(const ustring& path, int32_t mode, bool grant) {
     }
 }
 
-bool SetPermissions(const ustring& path, int32_t mode) { return SetPermissions(path, mode, false); }
+bool SetPermissions(const ustring& path, int32_t mode) {
+    return SetPermissions(path, mode, kReplaceEntries);
+}
 
 bool GetStatus(const ustring& path, FileStatus& status) {
     try {
@@ -140,7 +144,7 @@ bool IsFile(const ustring& path) {
 }
 
 bool RemoveFile(const ustring& path) {
-    return OpenAccessAndRemove(path, platform::Removal::kFileName);
+    return OpenAccessAndRemove(path, platform::Removal::kOneName);
 }
 
 bool RemoveDir(const ustring& path) {

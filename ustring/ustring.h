@@ -360,7 +360,9 @@ private:
     uint32_t resolve_index(int32_t index) const;
     uint32_t* grow_for_append(uint32_t extra);
 
-    char* narrow_cache_ = nullptr;  // never filled here; released with the wide cache
+    // An 8-bit form of the text, released with the wide one whenever the
+    // text changes; this library keeps the place for it but never fills it.
+    char* narrow_cache_ = nullptr;
     char16_t* wide_cache_ = nullptr;
     uint32_t* buffer_ = nullptr;
     uint32_t length_ = 0;

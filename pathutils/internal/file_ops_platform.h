@@ -30,7 +30,7 @@ bool ReadStatus(const char16_t* path, FileStatus& status);
 
 // What a removal takes away: one name of anything but a folder or a link,
 // or an empty folder.
-enum class Removal { kFileName, kEmptyFolder };
+enum class Removal { kOneName, kEmptyFolder };
 
 // Opens the object's access as ApplyAccess does (when it may be opened up;
 // its outcome does not matter), then removes it. True when the removal

@@ -1,6 +1,6 @@
 #pragma once
 
-// A path's components as places in its text: the one component iterator
+// A path's components as places in its text: the component iterator
 // that splitting and dot resolution share, and the stack that keeps the
 // places of the kept names. Internal to the pathutils library.
 

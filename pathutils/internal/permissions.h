@@ -40,4 +40,10 @@ uint32_t ClassAccessMask(uint32_t class_bits);
 // `grant`), the owner class to the current user; bits above 0777 are ignored.
 AccessPlan PlanAccess(int32_t mode, bool grant);
 
+// PlanAccess's and SetPermissions' `grant`, named at the call: the two
+// entries replace the object's list (SET_ACCESS), or are granted beside it
+// (GRANT_ACCESS).
+constexpr bool kReplaceEntries = false;
+constexpr bool kGrantEntries = true;
+
 }  // namespace KoPathUtils

@@ -241,7 +241,7 @@ bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal r
     mode_t before = 0;
     const bool grant = detail::MayOpenAccess(facts) && object.ReadMode(before);
     if (grant) Grant(object, plan);
-    const bool file = removal == Removal::kFileName;
+    const bool file = removal == Removal::kOneName;
     const bool removable = file ? detail::MayRemoveAsFile(facts) : detail::MayRemoveAsFolder(facts);
     bool removed = false;
     int reason = 0;  // none of the system's: a refusal by the layer's rules

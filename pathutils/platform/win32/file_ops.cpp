@@ -315,8 +315,8 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
 bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
     ExactObject object;
     if (!OpenExactObject(path, Hold::kForRemoval, object)) return false;
-    const bool removable = removal == Removal::kFileName ? detail::MayRemoveAsFile(object.facts)
-                                                         : detail::MayRemoveAsFolder(object.facts);
+    const bool removable = removal == Removal::kOneName ? detail::MayRemoveAsFile(object.facts)
+                                                        : detail::MayRemoveAsFolder(object.facts);
     SavedAccess saved;
     const bool grant = detail::MayOpenAccess(object.facts) && saved.Read(object);
     if (grant) ApplyAccessTo(object, plan);

@@ -1,10 +1,9 @@
 #pragma once
 
-// The instruction-set levels of the codecs and the one place that picks
-// among them. Internal to the ustring library: the public codec functions
-// of codec.h call the kernels of the active level; the tests, fuzz
-// targets and benchmarks force each level in turn and compare it with the
-// scalar functions, which are the reference of every level.
+// The instruction-set levels of the codecs and the choice among them. Internal to the ustring
+// library: the public codec functions of codec.h call the kernels of the active level; the tests,
+// fuzz targets and benchmarks force each level in turn and compare it with the scalar functions,
+// which are the reference of every level.
 
 #include <cstddef>
 #include <cstdint>

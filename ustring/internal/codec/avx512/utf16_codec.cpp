@@ -35,7 +35,7 @@ __m256i swap_unit_bytes(__m256i v) {
 }
 
 template <bool kBigEndian>
-__m512i in_order(__m512i units) {
+__m512i in_host_order(__m512i units) {
     return kBigEndian ? swap_unit_bytes(units) : units;
 }
 
@@ -69,10 +69,10 @@ uint32_t* decode_block(__m512i units, uint32_t pair_starts, uint32_t kept, uint3
 }
 
 template <bool kBigEndian>
-uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                          uint32_t* out) {
+uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                               uint32_t* out) {
     while (last - p >= kUnitBlock) {
-        const __m512i units = in_order<kBigEndian>(_mm512_loadu_si512(p));
+        const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
         const uint32_t high = high_surrogates(units);
         if (high == 0) {
             _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
@@ -92,7 +92,7 @@ uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_
     const auto count = static_cast<unsigned>(last - p);
     if (count == 0) return out;
     const uint32_t lanes = first_lanes(count);
-    const __m512i units = in_order<kBigEndian>(_mm512_maskz_loadu_epi16(lanes, p));
+    const __m512i units = in_host_order<kBigEndian>(_mm512_maskz_loadu_epi16(lanes, p));
     const uint32_t high = high_surrogates(units) & lanes;
     if (high == 0) {
         const auto lower_lanes = static_cast<__mmask16>(lanes);
@@ -146,7 +146,7 @@ char16_t* encode_block(__m512i points, __mmask16 lanes, char16_t* out) {
 }
 
 template <bool kBigEndian>
-char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
+char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
     for (; last - p >= kPointBlock; p += kPointBlock) {
         out = encode_block<kBigEndian>(_mm512_loadu_si512(p), 0xFFFF, out);
     }
@@ -180,8 +180,8 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out) {
-    return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
-                      : decode_in_order<false>(first, last, last_is_zero_unit, out);
+    return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
+                      : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
@@ -197,8 +197,8 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out) {
-    return big_endian ? encode_in_order<true>(first, last, out)
-                      : encode_in_order<false>(first, last, out);
+    return big_endian ? encode_in_byte_order<true>(first, last, out)
+                      : encode_in_byte_order<false>(first, last, out);
 }
 
 }  // namespace avx512

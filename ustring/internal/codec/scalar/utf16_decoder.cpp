@@ -44,8 +44,8 @@ bool has_high_surrogate(const char16_t* p) {
 
 // The loop for one byte order.
 template <bool kBigEndian>
-uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                          uint32_t* out) {
+uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                               uint32_t* out) {
     auto unit_at = [](const char16_t* q) -> uint32_t { return kBigEndian ? swap_bytes(*q) : *q; };
     // While a block remains, a pair's second unit lies inside the input.
     while (last - p >= kUnitBlock) {
@@ -114,8 +114,8 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out) {
-    return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
-                      : decode_in_order<false>(first, last, last_is_zero_unit, out);
+    return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
+                      : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
 }
 
 }  // namespace scalar

@@ -104,8 +104,8 @@ uint32_t* decode_planned_block(__m128i units, const utf16_lanes::BlockPlan& plan
 }
 
 template <bool kBigEndian>
-uint32_t* decode_in_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                          uint32_t* out) {
+uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                               uint32_t* out) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
     while (last - p >= kBlock) {
@@ -157,7 +157,7 @@ __m128i low_units(__m128i a, __m128i b) {
 }
 
 template <bool kBigEndian>
-char16_t* encode_in_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
+char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
     // Each code point gives at least one unit, so while kBlock code points
     // remain, the next kBlock units written are part of the result.
     while (last - p >= kBlock) {
@@ -232,8 +232,8 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out) {
-    return big_endian ? decode_in_order<true>(first, last, last_is_zero_unit, out)
-                      : decode_in_order<false>(first, last, last_is_zero_unit, out);
+    return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
+                      : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
@@ -242,8 +242,8 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out) {
-    return big_endian ? encode_in_order<true>(first, last, out)
-                      : encode_in_order<false>(first, last, out);
+    return big_endian ? encode_in_byte_order<true>(first, last, out)
+                      : encode_in_byte_order<false>(first, last, out);
 }
 
 }  // namespace sse2
