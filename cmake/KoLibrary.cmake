@@ -7,7 +7,9 @@
 #
 # The call gives the target the alias Ko::<exported name>, so that the same
 # name works through add_subdirectory and FetchContent, makes its public
-# headers a header set installed under include/ by the paths the code uses,
+# headers a header set (a copy in the build tree, which is all a project
+# taking the library in sees) installed under include/ by the paths the
+# code uses,
 # and, when TARN_INSTALL is on, installs the archive into the export set
 # and writes its pkg-config file. The pkg-config file requires the files of
 # the exported libraries that the target links, and links the other
@@ -29,7 +31,18 @@ function(ko_export_library target exported_name pc_name description)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${exported_name} KO_PC_NAME ${pc_name}
                                              POSITION_INDEPENDENT_CODE ON)
   target_compile_features(${target} PUBLIC cxx_std_17)
-  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${ARG_HEADERS})
+  # The public headers are copied to a folder of their own in the build
+  # tree, which is all that a project taking the library in sees: neither
+  # the internal headers nor anything else of the source tree. The
+  # libraries themselves include from the source tree (tarn_options).
+  set(staged_root ${PROJECT_BINARY_DIR}/include)
+  set(staged_headers "")
+  foreach(header IN LISTS ARG_HEADERS)
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    configure_file(${header} ${staged_root}/${path} COPYONLY)
+    list(APPEND staged_headers ${staged_root}/${path})
+  endforeach()
+  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${staged_root} FILES ${staged_headers})
   # The header set gives the include folder from CMake 3.23 on; older
   # consumers read it here.
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "errors/KoException.h"
+// The libraries hand a project their public headers only.
+#if __has_include("ustring/internal/codec/levels.h") || \
+                  __has_include("pathutils/platform/scoped_handle.h")
+#error "a header that is not public is visible"
+#endif
 #include "pathutils/file_ops.h"
 #include "pathutils/KoPathUtils.h"
 #include "ustring/ustring.h"
