@@ -33,22 +33,6 @@ struct Location {
     bool must_be_folder = false;  // the path ended with a separator
 };
 
-// The names of an absolute native path, a repeated separator skipped.
-// False for "." and "..", which the normalised paths given here do not
-// hold and which a walk must not meet.
-bool NamesOfAbsolutePath(const std::string& native, std::vector<std::string>& names) {
-    std::size_t start = 1;
-    while (start < native.size()) {
-        const std::size_t end = std::min(native.find('/', start), native.size());
-        std::string name = native.substr(start, end - start);
-        start = end + 1;
-        if (name.empty()) continue;
-        if (name == "." || name == "..") return false;
-        names.push_back(std::move(name));
-    }
-    return true;
-}
-
 // Walks an absolute path to the folder of its last component. A relative
 // path is refused: the current folder's own path, which the text does not
 // show, may pass through links. So is the root itself, which has no folder.
@@ -60,8 +44,12 @@ bool Locate(const char16_t* path, Location& where) {
     where.must_be_folder = last + 1 < native.size();
     native.resize(last + 1);
 
-    std::vector<std::string> folders;
-    if (!NamesOfAbsolutePath(native, folders)) return false;
+    // "." and "..", which the normalised paths given here do not hold, are
+    // names that a walk must not meet.
+    std::vector<std::string> folders = NamesOfPath(native);
+    for (const std::string& name : folders) {
+        if (name == "." || name == "..") return false;
+    }
     where.name = std::move(folders.back());
     folders.pop_back();
     where.folder = WalkNoFollow(UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), folders);

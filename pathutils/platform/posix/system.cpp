@@ -43,16 +43,9 @@ bool HasTrustedOwner(int fd) {
     return fstat(fd, &status) == 0 && IsTrustedOwner(status.st_uid);
 }
 
-// The names of a path between its slashes, empty ones skipped.
-std::deque<std::string> NamesOf(const std::string& path) {
-    std::deque<std::string> names;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) names.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
+std::deque<std::string> Queue(std::vector<std::string> names) {
+    return std::deque<std::string>(std::make_move_iterator(names.begin()),
+                                   std::make_move_iterator(names.end()));
 }
 
 // The target of the link that `link` holds open (O_PATH | O_NOFOLLOW), or
@@ -74,7 +67,7 @@ public:
           pending_(names.begin(), names.end()),
           rules_(rules),
           resolved_(resolved) {
-        if (resolved_ != nullptr) where_ = NamesOf(*resolved_);
+        if (resolved_ != nullptr) where_ = Queue(NamesOfPath(*resolved_));
         if (folder_.valid() && rules_.trusted_owners_only && !HasTrustedOwner(folder_.get()))
             folder_.reset(-1);
     }
@@ -135,7 +128,7 @@ private:
             where_.clear();
             Enter(UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)));
         }
-        std::deque<std::string> names = NamesOf(target);
+        std::deque<std::string> names = Queue(NamesOfPath(target));
         pending_.insert(pending_.begin(), names.begin(), names.end());
     }
 
@@ -151,6 +144,17 @@ private:
 
 }  // namespace
 
+std::vector<std::string> NamesOfPath(const std::string& path) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 UniqueFd Walk(UniqueFd start, const std::vector<std::string>& names, const WalkRules& rules,
               std::string* resolved) {
     return Walker(std::move(start), names, rules, resolved).Run();
@@ -159,10 +163,8 @@ UniqueFd Walk(UniqueFd start, const std::vector<std::string>& names, const WalkR
 UniqueFd WalkFromRoot(const std::string& path, const WalkRules& rules, std::string* resolved) {
     if (path.empty() || path[0] != '/') return UniqueFd();
     std::string root = "/";
-    const std::deque<std::string> names = NamesOf(path);
-    UniqueFd folder = Walk(UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)),
-                           std::vector<std::string>(names.begin(), names.end()), rules,
-                           resolved != nullptr ? &root : nullptr);
+    UniqueFd folder = Walk(UniqueFd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)), NamesOfPath(path),
+                           rules, resolved != nullptr ? &root : nullptr);
     if (resolved != nullptr && folder.valid()) *resolved = root;
     return folder;
 }

@@ -61,6 +61,10 @@ UniqueFd Walk(UniqueFd start, const std::vector<std::string>& names, const WalkR
 UniqueFd WalkFromRoot(const std::string& path, const WalkRules& rules,
                       std::string* resolved = nullptr);
 
+// The names of a native path between its slashes, empty ones (a repeated
+// or trailing slash) skipped: "/a//b/" gives "a" and "b".
+std::vector<std::string> NamesOfPath(const std::string& path);
+
 // Walk with the rules of the file layer: no link is followed, anyone's
 // folders are entered, nothing is made.
 UniqueFd WalkNoFollow(UniqueFd start, const std::vector<std::string>& names);
