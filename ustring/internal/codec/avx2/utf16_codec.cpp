@@ -243,24 +243,10 @@ struct ZeroScan {
 
 }  // namespace
 
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    return count_units_by_blocks<ZeroScan>(units, limit);
-}
-
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out) {
-    return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
-                      : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
-}
+#include "ustring/internal/codec/x86/utf16_functions.h"
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     return utf16_length_by_lane_counts<PairCount>(first, last);
-}
-
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out) {
-    return big_endian ? encode_in_byte_order<true>(first, last, out)
-                      : encode_in_byte_order<false>(first, last, out);
 }
 
 }  // namespace avx2

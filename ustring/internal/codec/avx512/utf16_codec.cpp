@@ -174,15 +174,7 @@ struct ZeroScan {
 
 }  // namespace
 
-uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    return count_units_by_blocks<ZeroScan>(units, limit);
-}
-
-uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
-                       bool last_is_zero_unit, uint32_t* out) {
-    return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
-                      : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
-}
+#include "ustring/internal/codec/x86/utf16_functions.h"
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     const uint32_t* p = first;
@@ -193,12 +185,6 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     const auto lanes = static_cast<__mmask16>(first_lanes(static_cast<unsigned>(last - p)));
     pairs += _mm_popcnt_u32(pair_lanes(_mm512_maskz_loadu_epi32(lanes, p)) & lanes);
     return static_cast<uint64_t>(last - first) + pairs;
-}
-
-char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
-                       char16_t* out) {
-    return big_endian ? encode_in_byte_order<true>(first, last, out)
-                      : encode_in_byte_order<false>(first, last, out);
 }
 
 }  // namespace avx512
