@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/every_level.h"
 #include "tests/support/guarded_memory.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
@@ -136,13 +137,9 @@ void ExpectCountingMatches(const Units& units, bool has_zero) {
     }
 }
 
-// Lengths that cut the input at every place around the vector widths.
-std::vector<size_t> CutLengths() {
-    std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 80; ++n) lengths.push_back(n);
-    for (size_t n : {95, 96, 97, 127, 128, 129, 130}) lengths.push_back(n);
-    return lengths;
-}
+// Text lengths that put the end at every place of the widest blocks, two
+// blocks deep and beyond.
+std::vector<size_t> TextLengths() { return CutLengths(130); }
 
 // The positions where a pattern goes in a text of `length`: the first
 // `head` (past the widest block) and the last ten.
@@ -186,7 +183,7 @@ TEST(Utf16Levels, DecodesPatternsAtEveryPositionAndLength) {
     };
     for (char16_t filler : {char16_t(u'a'), char16_t(0x4E2D), char16_t(0xDC00)}) {
         for (const Units& pattern : patterns) {
-            for (size_t length : CutLengths()) {
+            for (size_t length : TextLengths()) {
                 for (size_t position : PatternPositions(length, 40)) {  // 32-unit blocks
                     ExpectDecodingMatches(WithPatternAt(length, position, pattern, filler));
                     if (HasFatalFailure()) return;
@@ -199,7 +196,7 @@ TEST(Utf16Levels, DecodesPatternsAtEveryPositionAndLength) {
 TEST(Utf16Levels, DecodesPairedTextCutAtEveryLength) {
     // Text of pairs only, and pairs after one plain unit (so that every
     // block boundary falls inside a pair), cut at every length.
-    for (size_t length : CutLengths()) {
+    for (size_t length : TextLengths()) {
         Units pairs, shifted{u'x'};
         for (size_t k = 0; k < length; ++k) {
             pairs.push_back(k % 2 == 0 ? kHigh : kLow);
@@ -271,7 +268,7 @@ const uint32_t kCodePointKinds[] = {u'a',       0x7F,       0x80,       0x4E2D, 
 TEST(Utf16Levels, EncodesEveryKindAtEveryPositionAndLength) {
     for (uint32_t special : kCodePointKinds) {
         for (uint32_t filler : {uint32_t(u'a'), uint32_t(0x1F600)}) {
-            for (size_t length : CutLengths()) {
+            for (size_t length : TextLengths()) {
                 for (size_t position : PatternPositions(length, 20)) {  // 16-point blocks
                     Points points(length, filler);
                     points[position] = special;

@@ -7,7 +7,7 @@
 // exactly their size. The result must equal the reference decoder's.
 // The unit counter and the range decoder, called directly, must agree; and
 // at every instruction-set level, each gives exactly what the scalar
-// reference gives on the units cut at every length near the vector widths,
+// reference gives on the units cut at each length of CutLengths,
 // in both byte orders, each cut in an array of exactly its size.
 
 #include <cstddef>
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(t.assign_utf16(units.data(), byte_count, encoding) == expected.size());
         for (uint32_t i = 0; i < t.length(); ++i) FUZZ_CHECK(t.data()[i] == expected[i]);
         for (uint32_t i = t.length(); i < t.capacity(); ++i) FUZZ_CHECK(t.data()[i] == 0);
-        for (size_t cut : CutsNearVectorWidths(text_units)) {
+        for (size_t cut : CutLengths(text_units)) {
             const std::vector<char16_t> piece(units.begin(), units.begin() + cut);
             CheckLevelAgainstScalar(piece);
         }

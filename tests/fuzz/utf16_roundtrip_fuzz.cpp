@@ -5,8 +5,8 @@
 // the units written and wide_c_str must give the host-order units. At every
 // instruction-set level the same must hold, and the encoder and its unit
 // count, called directly on the input read as any 32-bit values, must give
-// exactly what the scalar ones give, cut at every length near the vector
-// widths, writing nothing past the units they count.
+// exactly what the scalar ones give, cut at each length of CutLengths,
+// writing nothing past the units they count.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ForEveryLevel([&](ustring_codec::Level) {
         ustring copy(s);  // its own wide text, made at this level
         CheckConversions(copy, host_units);
-        for (size_t cut : CutsNearVectorWidths(values.size())) {
+        for (size_t cut : CutLengths(values.size())) {
             CheckLevelAgainstScalar(std::vector<uint32_t>(values.begin(), values.begin() + cut));
         }
     });

@@ -8,8 +8,8 @@
 // The decoder on the bare byte range must give the same code points, and
 // each of them must come back from its UTF-8 encoding. Then every
 // instruction-set level the processor has, forced in turn, must give the
-// scalar decoder's code points and end on the text cut at every length
-// around the vector widths, each cut in a buffer of exactly its size and
+// scalar decoder's code points and end on the text cut at each length of
+// CutLengths, each cut in a buffer of exactly its size and
 // with output room of exactly one slot per byte.
 
 #include <cstddef>
@@ -36,14 +36,9 @@ std::vector<uint32_t> decode_exactly(uint32_t* (*decode)(const unsigned char*, c
     return out;
 }
 
-// Lengths where a block or the tail after the blocks changes: every length
-// up to 200 (16, 32, 64, 128 and 192 with their neighbours) and the last few.
-bool cut_here(size_t length, size_t whole) { return length <= 200 || whole - length <= 4; }
-
 void every_level_like_scalar(const std::vector<unsigned char>& text) {
     ForEveryLevel([&](ustring_codec::Level) {
-        for (size_t length = 0; length <= text.size(); ++length) {
-            if (!cut_here(length, text.size())) continue;
+        for (size_t length : CutLengths(text.size())) {
             const std::vector<unsigned char> cut(text.begin(), text.begin() + long(length));
             FUZZ_CHECK(decode_exactly(ustring_codec::active_kernels().decode_utf8, cut) ==
                        decode_exactly(ustring_codec::scalar::decode_utf8, cut));

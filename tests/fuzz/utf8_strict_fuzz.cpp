@@ -1,8 +1,8 @@
 // ustring::assign_utf8_strict on any bytes, at every instruction-set level
 // the processor has: the code points (U+FFFD for each maximal ill-formed
 // subpart), the offset of the first error and the verdict must be the
-// table-driven reference's, for the whole input and cut near every vector
-// width, each in a buffer of exactly its size so that the sanitizer catches
+// table-driven reference's, for the input cut at each length of CutLengths,
+// each in a buffer of exactly its size so that the sanitizer catches
 // a read past it. Refused input must leave the string as it was.
 
 #include <cstddef>
@@ -41,7 +41,7 @@ void check_cut(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ForEveryLevel([&](ustring_codec::Level) {
-        for (size_t cut : CutsNearVectorWidths(size)) check_cut(data, cut);
+        for (size_t cut : CutLengths(size)) check_cut(data, cut);
     });
     return 0;
 }

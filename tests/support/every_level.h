@@ -16,13 +16,13 @@ void ForEveryLevel(Check check) {
     ustring_codec::force_level(ustring_codec::best_level());
 }
 
-// The lengths up to `size` that cut an input just before, at and after a
-// multiple of 8 (every vector width is one), and `size` itself.
-inline std::vector<size_t> CutsNearVectorWidths(size_t size) {
+// The lengths at which the tests and fuzz targets cut an input of `size`
+// bytes, units or code points: every one up to 200, which gives every tail
+// that blocks of up to 64 leave, three blocks deep, and the last four.
+inline std::vector<size_t> CutLengths(size_t size) {
     std::vector<size_t> cuts;
-    for (size_t n = 0; n < size && n <= 136; ++n) {
-        if (n % 8 <= 1 || n % 8 == 7) cuts.push_back(n);
+    for (size_t n = 0; n <= size; ++n) {
+        if (n <= 200 || size - n < 4) cuts.push_back(n);
     }
-    cuts.push_back(size);
     return cuts;
 }
