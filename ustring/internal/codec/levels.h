@@ -19,18 +19,31 @@ constexpr Level kLevels[] = {Level::scalar, Level::sse2, Level::avx2, Level::avx
 // "scalar", "sse2", "avx2" or "avx512".
 const char* level_name(Level level);
 
+// The reference functions, one code point or unit at a time.
+namespace scalar {
+#include "ustring/internal/codec/functions.h"
+
+// The scalar decoder's steps, for a vector kernel to hand over what its
+// blocks cannot take: decodes sequences (and runs of them) from p on while
+// p < until, moving p and out past them, with exactly decode_utf8's result.
+// Returns false, at p, on a zero byte where a sequence starts (the end of
+// the text). Sixteen bytes from every p < until on are read: until + 15
+// must not pass the input's end. Writes stay inside decode_utf8's room.
+bool decode_utf8_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out);
+}  // namespace scalar
+
 // The codec functions of one level. Each gives, for every input, exactly
 // what the scalar function of the same name gives, and reads and writes
 // only what that one may (codec.h).
 struct Kernels {
-    uint32_t* (*decode_utf8)(const unsigned char* first, const unsigned char* last, uint32_t* out);
-    uint32_t (*count_utf16_units)(const char16_t* units, uint32_t limit);
-    uint32_t* (*decode_utf16)(const char16_t* first, const char16_t* last, bool big_endian,
-                              bool last_is_zero_unit, uint32_t* out);
-    uint64_t (*utf16_length)(const uint32_t* first, const uint32_t* last);
-    char16_t* (*encode_utf16)(const uint32_t* first, const uint32_t* last, bool big_endian,
-                              char16_t* out);
-    std::size_t (*first_malformed_utf8)(const unsigned char* first, const unsigned char* last);
+    // Each has the type of its scalar twin, so the signatures are the ones
+    // of functions.h.
+    decltype(&scalar::decode_utf8) decode_utf8;
+    decltype(&scalar::count_utf16_units) count_utf16_units;
+    decltype(&scalar::decode_utf16) decode_utf16;
+    decltype(&scalar::utf16_length) utf16_length;
+    decltype(&scalar::encode_utf16) encode_utf16;
+    decltype(&scalar::first_malformed_utf8) first_malformed_utf8;
 };
 
 // What an x86 processor reports of itself: the registers of CPUID leaf 1
@@ -69,19 +82,6 @@ bool force_level(Level level);
 
 // The kernels of the active level.
 const Kernels& active_kernels();
-
-// The reference functions, one code point or unit at a time.
-namespace scalar {
-#include "ustring/internal/codec/functions.h"
-
-// The scalar decoder's steps, for a vector kernel to hand over what its
-// blocks cannot take: decodes sequences (and runs of them) from p on while
-// p < until, moving p and out past them, with exactly decode_utf8's result.
-// Returns false, at p, on a zero byte where a sequence starts (the end of
-// the text). Sixteen bytes from every p < until on are read: until + 15
-// must not pass the input's end. Writes stay inside decode_utf8's room.
-bool decode_utf8_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out);
-}  // namespace scalar
 
 extern const Kernels kScalarKernels;
 
