@@ -27,6 +27,7 @@ namespace {
 using KoPathUtils::platform::kShareAll;
 using KoPathUtils::platform::UniqueHandle;
 using KoPathUtils::platform::UniqueKey;
+using KoPathUtils::platform::UserSidOf;
 using KoPathUtils::platform::Wide;
 
 // True unless the open key is certainly not a registry link: a link holds
@@ -73,30 +74,20 @@ KeyWalk DeleteBelow(HKEY root, const std::vector<std::u16string>& names) {
 
 // ---- The roots of the classes trees ----
 
-// The user of the process's token, in a buffer of the size the system
-// asks for; empty when it cannot be read.
-std::vector<BYTE> ReadTokenUser() {
-    UniqueHandle token;
+// The token user of this process, or an empty owner.
+KoPathUtils::platform::UniqueLocal ReadProcessTokenUser() {
     HANDLE opened = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return {};
-    token.reset(opened);
-    DWORD length = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &length);
-    std::vector<BYTE> user(length);
-    if (length == 0 || !GetTokenInformation(token.get(), TokenUser, user.data(), length, &length))
-        return {};
-    return user;
-}
-
-PSID UserSidOf(std::vector<BYTE>& token_user) {
-    return reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened))
+        return KoPathUtils::platform::UniqueLocal();
+    const UniqueHandle token(opened);
+    return KoPathUtils::platform::ReadTokenUser(token.get());
 }
 
 // The token user's SID as text ("S-1-5-21-..."), or "".
 std::u16string TokenUserSidText() {
-    std::vector<BYTE> user = ReadTokenUser();
+    const KoPathUtils::platform::UniqueLocal user = ReadProcessTokenUser();
     wchar_t* text = nullptr;
-    if (user.empty() || !ConvertSidToStringSidW(UserSidOf(user), &text)) return u"";
+    if (!user.valid() || !ConvertSidToStringSidW(UserSidOf(user), &text)) return u"";
     const std::u16string sid(reinterpret_cast<const char16_t*>(text));
     LocalFree(text);
     return sid;
@@ -322,8 +313,8 @@ std::u16string TrustedLocalAppData(const std::u16string& looked_up) {
     UniqueHandle folder;
     folder.reset(OpenNearestExisting(steps, existing));
     if (!LiesInFolder(ResolvedFolderOf(folder.get()), profile.resolved)) return u"";
-    std::vector<BYTE> user = ReadTokenUser();
-    if (existing < steps.names.size() && user.empty()) return u"";
+    const KoPathUtils::platform::UniqueLocal user = ReadProcessTokenUser();
+    if (existing < steps.names.size() && !user.valid()) return u"";
     for (std::size_t i = existing; i < steps.names.size(); ++i) {
         folder.reset(MakeFolderIn(folder.get(), steps.names[i], UserSidOf(user)));
         if (!folder.valid()) return u"";

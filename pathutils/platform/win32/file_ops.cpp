@@ -148,18 +148,6 @@ HANDLE OpenCallerToken() {
     return nullptr;
 }
 
-// Reads the token's user into a block of the size the system asks for.
-bool ReadTokenUser(GrantResources& held) {
-    DWORD length = 0;
-    if (!GetTokenInformation(held.token.get(), TokenUser, nullptr, 0, &length) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
-        return false;
-    }
-    held.token_user.reset(LocalAlloc(LPTR, length));
-    return held.token_user.valid() &&
-           GetTokenInformation(held.token.get(), TokenUser, held.token_user.get(), length, &length);
-}
-
 void FillEntry(EXPLICIT_ACCESS_A& entry, DWORD rights, ACCESS_MODE mode, TRUSTEE_TYPE type,
                PSID sid) {
     entry.grfAccessPermissions = rights;
@@ -261,10 +249,11 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
     held.world_sid.reset(world_sid);
     held.token.reset(OpenCallerToken());
     if (!held.token.valid()) return false;
-    if (!ReadTokenUser(held)) return false;
+    held.token_user = ReadTokenUser(held.token.get());
+    if (!held.token_user.valid()) return false;
 
     const auto mode = static_cast<ACCESS_MODE>(plan.access_mode);
-    const PSID user = static_cast<PTOKEN_USER>(held.token_user.get())->User.Sid;
+    const PSID user = UserSidOf(held.token_user);
     FillEntry(entries[0], plan.everyone_mask, mode, TRUSTEE_IS_WELL_KNOWN_GROUP,
               held.world_sid.get());
     FillEntry(entries[1], plan.user_mask, mode, TRUSTEE_IS_USER, user);

@@ -15,4 +15,16 @@ std::u16string FinalPathOf(HANDLE handle) {
     return text;
 }
 
+UniqueLocal ReadTokenUser(HANDLE token) {
+    DWORD length = 0;
+    if (!GetTokenInformation(token, TokenUser, nullptr, 0, &length) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        return UniqueLocal();
+    }
+    UniqueLocal user(LocalAlloc(LPTR, length));
+    if (!user.valid() || !GetTokenInformation(token, TokenUser, user.get(), length, &length))
+        return UniqueLocal();
+    return user;
+}
+
 }  // namespace KoPathUtils::platform

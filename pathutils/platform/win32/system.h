@@ -67,4 +67,14 @@ using UniqueSid = ScopedHandle<SidTraits>;
 // empty when it cannot tell.
 std::u16string FinalPathOf(HANDLE handle);
 
+// The TOKEN_USER of `token` (opened for TOKEN_QUERY) in a zero-filled
+// LocalAlloc block of the size the system asks for; an empty owner when
+// it cannot be read.
+UniqueLocal ReadTokenUser(HANDLE token);
+
+// The user's SID in a block from ReadTokenUser.
+inline PSID UserSidOf(const UniqueLocal& token_user) {
+    return static_cast<PTOKEN_USER>(token_user.get())->User.Sid;
+}
+
 }  // namespace KoPathUtils::platform
