@@ -42,7 +42,7 @@ reg_add() {
   for attempt in 1 2 3; do
     output=$(tarn_wine reg add "HKCR\\$1" /v "$2" /t REG_SZ /d "$3" /f 2>&1) && return 0
     echo "reg add $1 failed (attempt $attempt): $output" >&2
-    wineserver -w
+    wine_settle
   done
   fail "reg add $1 failed"
 }
@@ -431,10 +431,12 @@ held_open_settings_file() {
   local settings holder ready
   settings=$(local_app_data)/$settings_folder_name
   make_settings "$settings" file
+  make_keys  # before the holder starts: nothing may wait for the prefix's end while it runs
   ready=$WINEPREFIX/drive_c/holding
   tarn_wine "$hold_open" "$(tarn_wine winepath -w "$settings/params.dat" 2>/dev/null | tr -d '\r')" \
     'C:\holding' >/dev/null 2>&1 &
   holder=$!
+  session_input=held  # the holder keeps the session open: nothing waits for its end
   for _ in $(seq 300); do
     [ -e "$ready" ] && break
     sleep 0.1
@@ -442,16 +444,14 @@ held_open_settings_file() {
   [ -e "$ready" ] || fail "params.dat is not held open"
   local before
   before=$(stat -c '%a %s' "$settings/params.dat")
-  session_input=held  # the holder keeps the session open: nothing to wait for
-  make_keys
   run_tool
-  session_input=""
   [ "$(stat -c '%a %s' "$settings/params.dat" 2>/dev/null)" = "$before" ] ||
     fail "params.dat changed: $(stat -c '%a %s' "$settings/params.dat" 2>&1)"
   expect_keys 0 1 2
   kill "$holder" 2>/dev/null
   wineserver -k
   wait "$holder" 2>/dev/null
+  session_input=""
 }
 
 # Local AppData aimed at a name in the profile that Windows' path rules
