@@ -120,6 +120,32 @@ TEST(Utf8Levels, HostilePiecesAtEveryPositionMatchScalar) {
     }
 }
 
+// Four whole 64-byte blocks of three- or four-byte sequences, starting at
+// every offset of a block, then more of the same text with a hostile byte
+// at every position of the block after them: the runs and the blocks
+// carried over from one to the next must hand over exactly where the
+// hostile byte stands.
+TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
+    std::minstd_rand rng(24);
+    const unsigned char kHostileBytes[] = {0x00, 0x80, 0xC3, 0xF8};
+    for (int length : {3, 4}) {
+        const Bytes run = Text(length, 4 * 64 + 64, rng);
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            for (std::size_t at = 0; at < 64; ++at) {
+                for (unsigned char hostile : kHostileBytes) {
+                    Bytes b(offset, 'a');
+                    b.insert(b.end(), run.begin(), run.end());
+                    b.insert(b.begin() + static_cast<std::ptrdiff_t>(offset + 4 * 64 + at),
+                             hostile);
+                    ExpectLikeScalar(b, std::to_string(length) + "-byte run at " +
+                                            std::to_string(offset) + ", byte " +
+                                            std::to_string(hostile) + " at " + std::to_string(at));
+                }
+            }
+        }
+    }
+}
+
 // Text of each kind cut at every length, so that the last sequence is cut
 // short at every place of the blocks, and the tail has every length.
 TEST(Utf8Levels, TextsCutAtEveryLengthMatchScalar) {

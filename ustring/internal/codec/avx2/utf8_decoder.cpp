@@ -1,18 +1,25 @@
-// UTF-8 to code points with AVX2, 32 bytes a block: a block of plain ASCII
-// is widened at once, and so is a block that is a run of two-, three- or
-// four-byte sequences, each lead and continuation byte where it belongs;
-// 16 bytes from a two-byte lead on, of ASCII and two-byte sequences mixed,
-// are decoded together too.
-// Any other block goes to the scalar steps, which give the reference result
-// by definition; so do the last bytes of the input.
+// UTF-8 to code points with AVX2, 32 bytes a block.
+//
+// Plain ASCII and runs of sequences of one length are taken whole first.
+// Any other block is classified byte by byte, as the AVX-512 kernel does:
+// continuation bytes, the leads of two-, three- and four-byte sequences,
+// and bytes that end or break the text (a zero byte, a lead from 0xF8 up).
+// Every continuation byte the leads ask for must be one and every other
+// byte must be a lead; the block's longest prefix of whole sequences that
+// passes is decoded at once. Each eight byte positions are worked out side
+// by side, every position as if a sequence began there, in a 32-bit lane
+// of its own; the leads' lanes are then packed together by one
+// permutation. What the block cannot prove goes to the scalar steps, which
+// give the reference result by definition; so do the input's last bytes.
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
-#include "ustring/internal/codec/x86/utf8_block_loop.h"
 
 namespace ustring_codec {
 namespace avx2 {
@@ -89,85 +96,189 @@ bool take_four_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) 
     return true;
 }
 
-// For each set of lead positions among eight bytes, the byte indices that
-// pack those positions' 16-bit lanes together (0x80: a zero lane).
-struct PackTable {
-    std::array<std::array<unsigned char, 16>, 256> rows{};
-    constexpr PackTable() {
-        for (unsigned mask = 0; mask < 256; ++mask) {
-            unsigned k = 0;
-            for (unsigned i = 0; i < 8; ++i) {
-                if (((mask >> i) & 1) == 0) continue;
-                rows[mask][2 * k] = static_cast<unsigned char>(2 * i);
-                rows[mask][2 * k + 1] = static_cast<unsigned char>(2 * i + 1);
-                ++k;
-            }
-            for (unsigned j = 2 * k; j < 16; ++j) rows[mask][j] = 0x80;
-        }
-    }
-};
-constexpr PackTable kPack;
-
-void store_packed(__m128i lanes16, uint32_t* out) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_cvtepu16_epi32(lanes16));
-}
-
-// Sixteen bytes of ASCII and two-byte sequences (a two-byte lead in the
-// last place takes the 17th byte): each lead's value is worked out in the
-// 16-bit lane of its position, and the leads' lanes of each eight bytes are
-// packed together. Eight slots are written for each eight bytes, only the
-// leads' count of them kept. The 17 bytes at p are readable.
-bool take_short_sequences(const unsigned char*& p, uint32_t*& out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i following = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    // As signed bytes: continuation bytes below -64, two-byte leads from -64
-    // to -33, longer leads (and the rest from 0xF8) from -32 to -1, and the
-    // zero byte that ends the text.
-    const __m128i continuation = _mm_cmplt_epi8(bytes, _mm_set1_epi8(-64));
-    const __m128i two = _mm_andnot_si128(continuation, _mm_cmplt_epi8(bytes, _mm_set1_epi8(-32)));
-    const __m128i longer_or_zero = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(-33)),
-                                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8(1)));
-    const unsigned continuation_mask = static_cast<unsigned>(_mm_movemask_epi8(continuation));
-    const unsigned two_mask = static_cast<unsigned>(_mm_movemask_epi8(two));
-    if (_mm_movemask_epi8(longer_or_zero) != 0) return false;
-    if (continuation_mask != ((two_mask << 1) & 0xFFFF)) return false;
-    const bool reaches_next = (two_mask >> 15) != 0;
-    if (reaches_next && (p[16] & 0xC0) != 0x80) return false;
-
-    const __m256i lead = _mm256_cvtepu8_epi16(bytes);
-    const __m256i pair =
-        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
-                        _mm256_and_si256(_mm256_cvtepu8_epi16(following), _mm256_set1_epi16(0x3F)));
-    const __m256i values = _mm256_blendv_epi8(lead, pair, _mm256_cvtepi8_epi16(two));
-    const unsigned leads = ~continuation_mask & 0xFFFF;
-    const __m256i order =
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kPack.rows[leads >> 8].data()),
-                            reinterpret_cast<const __m128i*>(kPack.rows[leads & 0xFF].data()));
-    const __m256i packed = _mm256_shuffle_epi8(values, order);
-    store_packed(_mm256_castsi256_si128(packed), out);
-    out += __builtin_popcount(leads & 0xFF);
-    store_packed(_mm256_extracti128_si256(packed, 1), out);
-    out += __builtin_popcount(leads >> 8);
-    p += reaches_next ? 17 : 16;
-    return true;
-}
-
-bool take_block(const unsigned char*& p, uint32_t*& out) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+// Runs of sequences of one length, as whole words of CJK or emoji and
+// whole lines of Cyrillic or Greek hold them, from the lead at p.
+bool take_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
     const unsigned lead = *p;
-    // Text that begins with ASCII and is not all ASCII is mostly ASCII with
-    // a few other letters: the scalar steps take it faster.
-    if (lead < 0x80) return take_ascii(bytes, p, out);
     if (lead < 0xC0) return false;
-    if (lead < 0xE0) return take_two_byte_run(bytes, p, out) || take_short_sequences(p, out);
+    if (lead < 0xE0) return take_two_byte_run(bytes, p, out);
     if (lead < 0xF0) return take_three_byte_run(p, out);
     return take_four_byte_run(bytes, p, out);
 }
 
+constexpr std::ptrdiff_t kBlock = 32;
+// The last group of a block reads 16 bytes from its eight positions on.
+constexpr std::ptrdiff_t kBlockReach = kBlock + 8;
+
+// The masks of one block's bytes, bit k for byte k.
+struct Classes {
+    uint32_t continuation;  // 10xxxxxx
+    uint32_t needed;        // where a lead asks for a continuation byte
+    uint32_t past_block;    // bit k: a lead asks for the byte at 32 + k
+    uint32_t stop;          // a zero byte or a lead from 0xF8 up
+};
+
+uint32_t mask_of(__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
+
+// Bytes from `least` (0x80 or more) up: a top bit, and above least - 1 as
+// signed bytes.
+uint32_t bytes_from(__m256i bytes, uint32_t top_bits, unsigned char least) {
+    const char below_least = static_cast<char>(least - 1);
+    return top_bits & mask_of(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(below_least)));
+}
+
+// `carried` marks the block's first bytes that the sequence begun in the
+// block before asks for. A lead from 0xF8 up is counted as a four-byte one
+// here, which changes nothing: it stops the text where it stands.
+Classes classify(__m256i bytes, uint32_t carried) {
+    const uint32_t top_bits = mask_of(bytes);
+    const uint64_t second = bytes_from(bytes, top_bits, 0xC0);  // two bytes or more
+    const uint64_t third = bytes_from(bytes, top_bits, 0xE0);
+    const uint64_t four = bytes_from(bytes, top_bits, 0xF0);
+    const uint64_t needed = (second << 1) | (third << 2) | (four << 3) | carried;
+    Classes c;
+    c.continuation = top_bits & ~static_cast<uint32_t>(second);
+    c.needed = static_cast<uint32_t>(needed);
+    c.past_block = static_cast<uint32_t>(needed >> 32);
+    c.stop = mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())) |
+             bytes_from(bytes, top_bits, 0xF8);
+    return c;
+}
+
+uint32_t below(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
+
+// The length of the block's prefix made of whole sequences whose bytes are
+// all where the leads say: up to the first byte that breaks the pattern, or
+// back to the lead of a sequence that this byte (or the block's end) cuts.
+uint32_t provable_prefix(const Classes& c) {
+    const uint32_t broken = (c.needed ^ c.continuation) | c.stop;
+    uint32_t end = 32;
+    bool cut = c.past_block != 0;
+    if (broken != 0) {
+        end = static_cast<uint32_t>(__builtin_ctz(broken));
+        cut = (c.needed >> end) & 1;
+    }
+    if (!cut) return end;
+    const uint32_t earlier_leads = ~c.continuation & below(end);
+    if (earlier_leads == 0) return 0;
+    return 31 - static_cast<uint32_t>(__builtin_clz(earlier_leads));
+}
+
+// For each set of lead positions among eight lanes, the lanes' indices in
+// the order that packs them together, three bits each.
+struct LanePackTable {
+    std::array<uint32_t, 256> rows{};
+    constexpr LanePackTable() {
+        for (uint32_t mask = 0; mask < 256; ++mask) {
+            uint32_t k = 0;
+            for (uint32_t i = 0; i < 8; ++i) {
+                if (((mask >> i) & 1) != 0) rows[mask] |= i << (4 * k++);
+            }
+        }
+    }
+};
+constexpr LanePackTable kLanePack;
+
+// Writes the lanes of `values` marked in `leads` (eight bits) to out, in
+// order; eight slots are written, and only the leads' count of them kept.
+uint32_t* store_packed_lanes(__m256i values, uint32_t leads, uint32_t* out) {
+    const __m256i order =
+        _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kLanePack.rows[leads])),
+                          _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permutevar8x32_epi32(values, order));
+    return out + __builtin_popcount(leads);
+}
+
+// The code point of a sequence starting at each of the eight bytes at p,
+// lane k for byte k, from that byte and the three after it: a lead less
+// its length marks (a continuation byte counts as a four-byte lead, a lane
+// nobody keeps), then the low six bits of each byte after it, as many as
+// the lead asks for. The 16 bytes at p are readable.
+__m256i values_at(const unsigned char* p) {
+    const __m256i bytes =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i sequences = _mm256_shuffle_epi8(
+        bytes, _mm256_setr_epi8(0, 1, 2, 3, 1, 2, 3, 4, 2, 3, 4, 5, 3, 4, 5, 6, 4, 5, 6, 7, 5, 6, 7,
+                                8, 6, 7, 8, 9, 7, 8, 9, 10));
+    // Each lane's lead's high nibble as the index of its first byte; the
+    // other bytes' indices have their top bit, which selects zero.
+    const __m256i lead_nibble =
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(sequences, 4), _mm256_set1_epi32(0x0F)),
+                        _mm256_set1_epi32(int(0x80808000)));
+    const __m256i lead_bits = _mm256_setr_epi8(
+        0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 7, 7, 7, 7, 0x1F, 0x1F, 0x0F, 7, 0x7F, 0x7F,
+        0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 7, 7, 7, 7, 0x1F, 0x1F, 0x0F, 7);
+    const __m256i kept =
+        _mm256_or_si256(_mm256_shuffle_epi8(lead_bits, lead_nibble), _mm256_set1_epi32(0x3F3F3F00));
+    const __m256i payload = _mm256_and_si256(sequences, kept);
+    const __m256i pairs = _mm256_maddubs_epi16(payload, _mm256_set1_epi16(0x0140));
+    const __m256i whole = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    // Shifted right past the bytes the lead does not ask for: 18 for
+    // ASCII, 12, 6 and 0 for two-, three- and four-byte sequences.
+    const __m256i shifts =
+        _mm256_setr_epi8(18, 18, 18, 18, 18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0, 18, 18, 18, 18,
+                         18, 18, 18, 18, 0, 0, 0, 0, 12, 12, 6, 0);
+    return _mm256_srlv_epi32(whole, _mm256_shuffle_epi8(shifts, lead_nibble));
+}
+
+// Decodes the sequences whose leads are the set bits of `leads`, all inside
+// the block at p (a sequence begun there may end in the next block's first
+// bytes), writing their slots in order. kBlockReach bytes from p on are
+// readable. Writes stay inside the room of the block's 32 bytes.
+uint32_t* decode_leads(const unsigned char* p, uint32_t leads, uint32_t* out) {
+    for (int group = 0; group < 4 && leads != 0; ++group, leads >>= 8, p += 8) {
+        const uint32_t group_leads = leads & 0xFF;
+        if (group_leads != 0) out = store_packed_lanes(values_at(p), group_leads, out);
+    }
+    return out;
+}
+
 }  // namespace
 
+// Blocks follow one another 32 bytes apart as long as each is whole text,
+// so that finding where the next one starts waits for no decoding; the
+// sequence begun at a block's end is decoded with it, its bytes in the next
+// block carried over as already checked. A block that is not whole text
+// gives its provable prefix, or, when it has none, goes to the scalar steps,
+// and the blocks start again from there.
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    return decode_utf8_blocks<32>(first, last, out, take_block);
+    const unsigned char* p = first;
+    uint32_t carried = 0;
+    while (last - p >= kBlockReach) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (take_ascii(bytes, p, out)) continue;
+        if (carried == 0 && take_run(bytes, p, out)) continue;
+        const Classes classes = classify(bytes, carried);
+        const uint32_t next_continuation =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)),
+                                      _mm_set1_epi8(-64))) >>
+                                  8) &
+            7;
+        const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
+                                 (next_continuation & classes.past_block) == classes.past_block;
+        if (whole_block) {
+            out = decode_leads(p, ~classes.continuation, out);
+            p += kBlock;
+            carried = classes.past_block;
+            continue;
+        }
+        carried = 0;
+        const uint32_t prefix = provable_prefix(classes);
+        if (prefix != 0) {
+            out = decode_leads(p, ~classes.continuation & below(prefix), out);
+            p += prefix;
+            continue;
+        }
+        // The scalar steps take at least one sequence, and those after it
+        // up to a block ahead, reading no more than 16 bytes from each.
+        const unsigned char* until = std::min(p + kBlock, last - 15);
+        if (!scalar::decode_utf8_steps(p, until, out)) return out;
+    }
+    // The bytes carried over belong to a sequence already decoded.
+    p += __builtin_popcount(carried);
+    return scalar::decode_utf8(p, last, out);
 }
 
 }  // namespace avx2
