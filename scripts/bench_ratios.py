@@ -71,7 +71,7 @@ ORDER = ["utf8_to_cp", "utf8_range", "utf16_to_cp", "utf16_range", "utf16_zero_e
          "cp_to_utf16", "wide_c_str", "utf16_encode", "normalize", "combine", "wide_c_str_hit",
          "ascii", "accented", "cyrillic", "mixed", "random", "latin1", "cjk", "emoji",
          "typical", "long200", "short", "1k", "1m",
-         "utfcpp", "icu", "fs_lexically_normal", "fs_join", "fs_join_normal"]
+         "utfcpp", "icu", "simdutf", "simdutf_valid", "lenient", "fs_lexically_normal", "fs_join", "fs_join_normal"]
 
 
 def rank(name):
@@ -84,19 +84,35 @@ def rank(name):
     return (len(ORDER), 0)
 
 
+DECODING = ("utf8_to_cp", "utf8_range", "utf16_to_cp", "utf16_range")
+ENCODING = ("cp_to_utf16", "wide_c_str")
+
+
 def goal(operation, text, peer):
     """(limit on ours / peer, limit excluded?, description), or None."""
-    if operation in ("utf8_to_cp", "utf8_range"):
-        if text.endswith("_short"):
-            return (1 / 2, False, "<= 0.5 (2x as fast)") if peer == "utfcpp" else None
+    short = text.endswith("_short")
+    if operation in DECODING:
+        if peer == "simdutf":
+            return 1.1, False, "<= 1.1 (simdutf's pace)"
+        if peer not in ("utfcpp", "icu"):
+            return None
+        if short:
+            return 1 / 2, False, "<= 0.5 (2x as fast)"
         if text == "ascii_1k" and peer == "utfcpp":
             return 1 / 6, False, "<= 0.167 (6x as fast)"
-        if peer in ("utfcpp", "icu"):
-            return 1 / 3, False, "<= 0.333 (3x as fast)"
+        return 1 / 3, False, "<= 0.333 (3x as fast)"
+    if operation in ENCODING:
+        if peer == "simdutf":
+            return 1.5, False, "<= 1.5"
+        if peer == "icu":
+            return (1 / 2, False, "<= 0.5 (2x as fast)") if short else (1 / 3, False, "<= 0.333 (3x as fast)")
+        return None
     if operation in UTF16_OPERATIONS and peer == "icu":
         return 1 / 3, False, "<= 0.333 (3x as fast)"
     if operation == "normalize" and peer == "fs_lexically_normal":
         return 1.0, False, "<= 1 (as fast)"
+    if operation == "utf8_strict" and peer == "lenient":
+        return 1.5, False, "<= 1.5"
     return None
 
 
