@@ -5,6 +5,7 @@
 // UTF-8 encoder against the decoder.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -218,6 +219,45 @@ std::vector<unsigned char> EncodedUtf8(uint32_t c) {
     char bytes[ustring_codec::kMaxUtf8Bytes];
     char* end = ustring_codec::encode_utf8(c, bytes);
     return std::vector<unsigned char>(static_cast<char*>(bytes), end);
+}
+
+// A long text leaves code points in slots that a short one after it does
+// not reach; whatever came between, every slot after the short text must
+// read zero again, at every level (each kernel writes its own slots past
+// the end).
+TEST(UstringSpareSlots, ReadZeroAfterALongTextGivesWayToAShortOne) {
+    std::string long_text;
+    for (int i = 0; i < 40; ++i) long_text += "abc\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80 ";
+    const ustring other("xyz");
+    const std::vector<std::pair<const char*, std::function<void(ustring&)>>> between = {
+        {"nothing", [](ustring&) {}},
+        {"truncate", [](ustring& s) { s.truncate(10); }},
+        {"assign", [&](ustring& s) { s.assign(other); }},
+        {"resize", [](ustring& s) { s.resize(s.length() / 2, false); }},
+        {"push_back", [](ustring& s) { s.push_back(0x41); }},
+        {"append", [&](ustring& s) { s.append(other); }},
+    };
+    const std::vector<std::pair<const char*, std::function<void(ustring&)>>> short_decodings = {
+        {"assign_utf8", [](ustring& s) { s.assign_utf8("\xC3\xA9t\xC3\xA9", 0); }},
+        {"assign_utf16", [](ustring& s) { s.assign_utf16(u"\u00E9t\u00E9", 0, ustring::UTF16); }},
+        {"assign_utf8_strict", [](ustring& s) { s.assign_utf8_strict("\xC3\xA9t\xC3\xA9"); }},
+    };
+    for (const auto& [step, change] : between) {
+        for (const auto& [decoder, decode] : short_decodings) {
+            SCOPED_TRACE(std::string(step) + ", then " + decoder);
+            ustring s("");
+            s.assign_utf8(long_text.c_str(), 0);
+            change(s);
+            decode(s);
+            ASSERT_EQ(s.length(), 3u);
+            const std::vector<uint32_t> slots = AllSlots(s);
+            EXPECT_EQ(std::vector<uint32_t>(slots.begin(), slots.begin() + 3),
+                      (std::vector<uint32_t>{0xE9, 't', 0xE9}));
+            for (size_t i = 3; i < slots.size(); ++i) {
+                ASSERT_EQ(slots[i], 0u) << "spare slot " << i << " of " << slots.size();
+            }
+        }
+    }
 }
 
 TEST(UstringUtf8Encoder, WritesTheShortestSequenceOrAQuestionMark) {

@@ -90,9 +90,15 @@ void ExpectDecodingMatches(const Units& units) {
             EXPECT_TRUE(
                 std::equal(expected.begin(), expected.begin() + expected_count, actual.begin()))
                 << where();
-            EXPECT_TRUE(std::all_of(actual.begin() + room, actual.end(),
-                                    [](uint32_t slot) { return slot == kGuard; }))
-                << "written past the room: " << where();
+            // Nothing past the room, nor further past the end than a
+            // reused string zeroes.
+            const size_t written =
+                std::min(room, expected_count + ustring_codec::kMostSlotsPastEnd);
+            for (const Points* out : {&expected, &actual}) {
+                EXPECT_TRUE(std::all_of(out->begin() + static_cast<std::ptrdiff_t>(written),
+                                        out->end(), [](uint32_t slot) { return slot == kGuard; }))
+                    << "written past the room or the end: " << where();
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -37,8 +38,13 @@ std::vector<uint32_t> DecodeAtPageEnd(uint32_t* (*decode)(const unsigned char*,
     const uint32_t* end = decode(first, memory.end(), out.data());
     const auto count = static_cast<std::size_t>(end - out.data());
     EXPECT_LE(count, n);
-    for (std::size_t i = n; i < out.size(); ++i) {
-        EXPECT_EQ(out[i], kGuardValue) << "slot " << i << " past the room of " << n << " bytes";
+    // Nothing past the room, nor further past the end than a reused string
+    // zeroes.
+    const std::size_t written = std::min(n, count + ustring_codec::kMostSlotsPastEnd);
+    for (std::size_t i = written; i < out.size(); ++i) {
+        if (out[i] == kGuardValue) continue;
+        ADD_FAILURE() << "slot " << i << " past the room of " << n << " bytes or the end " << count;
+        break;
     }
     out.resize(count);
     return out;

@@ -40,6 +40,8 @@ uint32_t checked_add(uint64_t a, uint64_t b) {
 // Every buffer starts zero-filled, so no slot is ever read indeterminate.
 uint32_t* allocate_slots(uint32_t count) { return new uint32_t[count](); }
 
+void free_slots(uint32_t* slots) noexcept { delete[] slots; }
+
 void zero_slots(uint32_t* first, uint32_t* last) { std::fill(first, last, 0u); }
 
 // The capacity of a string built for `count` code points (mid, left, slice
@@ -61,7 +63,8 @@ ustring::ustring(uint32_t code_point, uint32_t count) {
     length_ = count;
 }
 
-ustring::ustring(const ustring& other) : length_(other.length_), capacity_(other.capacity_) {
+ustring::ustring(const ustring& other)
+    : length_(other.length_), capacity_(other.capacity_), dirty_end_(other.dirty_end_) {
     buffer_ = allocate_slots(capacity_);
     std::copy_n(other.buffer_, capacity_, buffer_);
 }
@@ -75,7 +78,8 @@ ustring::ustring(ustring&& other) noexcept
       wide_cache_(std::exchange(other.wide_cache_, nullptr)),
       buffer_(std::exchange(other.buffer_, nullptr)),
       length_(std::exchange(other.length_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)) {}
+      capacity_(std::exchange(other.capacity_, 0)),
+      dirty_end_(std::exchange(other.dirty_end_, 0)) {}
 
 ustring& ustring::operator=(ustring&& other) noexcept {
     if (&other != this) {
@@ -85,6 +89,7 @@ ustring& ustring::operator=(ustring&& other) noexcept {
         std::swap(buffer_, taken.buffer_);
         std::swap(length_, taken.length_);
         std::swap(capacity_, taken.capacity_);
+        std::swap(dirty_end_, taken.dirty_end_);
     }
     return *this;
 }
@@ -110,8 +115,22 @@ void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode
         *out++ = 0;
         first = zero + 1;
     }
-    length_ = static_cast<uint32_t>(out - buffer_);
-    zero_slots(out, buffer_ + capacity_);
+    finish_decoding(out);
+}
+
+// The end of the slots that may hold something other than zero.
+uint32_t ustring::stale_end() const noexcept { return std::max(dirty_end_, length_); }
+
+// Makes the decoded code points up to `end` the text: zeroes the slots
+// after it that the decoder may have written or an earlier text left
+// behind, and no others.
+void ustring::finish_decoding(uint32_t* end) noexcept {
+    const auto length = static_cast<uint32_t>(end - buffer_);
+    const uint32_t written =
+        std::min<uint64_t>(capacity_, uint64_t(length) + ustring_codec::kMostSlotsPastEnd);
+    zero_slots(end, buffer_ + std::max(stale_end(), written));
+    length_ = length;
+    dirty_end_ = 0;
 }
 
 ustring::ustring(std::string_view utf8) {
@@ -138,7 +157,7 @@ ustring::ustring(std::u16string_view utf16) {
 
 ustring::~ustring() {
     release_caches();
-    delete[] buffer_;
+    free_slots(buffer_);
 }
 
 void ustring::release_caches() noexcept {
@@ -148,12 +167,15 @@ void ustring::release_caches() noexcept {
     wide_cache_ = nullptr;
 }
 
-// Swaps in a new zero-filled buffer; the old content is not carried over.
+// Swaps in a new zero-filled buffer; the old content is not carried over,
+// so the string is empty until the caller sets its length.
 void ustring::replace_buffer(uint32_t new_capacity) {
     uint32_t* fresh = allocate_slots(new_capacity);
-    delete[] buffer_;
+    free_slots(buffer_);
     buffer_ = fresh;
     capacity_ = new_capacity;
+    length_ = 0;
+    dirty_end_ = 0;
 }
 
 void ustring::resize(uint32_t new_length, bool zero_fill) {
@@ -161,11 +183,13 @@ void ustring::resize(uint32_t new_length, bool zero_fill) {
     release_caches();
     if (new_length > capacity_) {
         replace_buffer(grown_capacity);
-    } else if (!zero_fill && new_length != capacity_) {
-        zero_slots(buffer_ + new_length, buffer_ + capacity_);
+    } else if (zero_fill) {
+        zero_slots(buffer_, buffer_ + stale_end());
+    } else if (new_length < stale_end()) {
+        zero_slots(buffer_ + new_length, buffer_ + stale_end());
     }
     length_ = new_length;
-    if (zero_fill) zero_slots(buffer_, buffer_ + capacity_);
+    dirty_end_ = 0;
 }
 
 void ustring::assign_utf8(const char* text, uint32_t byte_count) {
@@ -181,9 +205,7 @@ void ustring::assign_utf8(const char* text, uint32_t byte_count) {
     // Each byte yields at most one code point, so the buffer has room. The
     // slots after the text are zeroed afterwards rather than the whole
     // buffer before: the result is the same, every slot written once.
-    uint32_t* end = ustring_codec::decode_utf8(first, bytes + n, buffer_);
-    length_ = static_cast<uint32_t>(end - buffer_);
-    zero_slots(end, buffer_ + capacity_);
+    finish_decoding(ustring_codec::decode_utf8(first, bytes + n, buffer_));
 }
 
 ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalformed on_malformed) {
@@ -230,10 +252,8 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
 
     // Each unit yields at most one code point; as in assign_utf8, the slots
     // after the text are zeroed afterwards rather than all of them before.
-    uint32_t* end =
-        ustring_codec::decode_utf16(units + i, units + u, big_endian, terminator_readable, buffer_);
-    length_ = static_cast<uint32_t>(end - buffer_);
-    zero_slots(end, buffer_ + capacity_);
+    finish_decoding(ustring_codec::decode_utf16(units + i, units + u, big_endian,
+                                                terminator_readable, buffer_));
     return length_;
 }
 
@@ -386,6 +406,7 @@ uint32_t* ustring::grow_for_append(uint32_t extra) {
     uint32_t* retired = buffer_;
     buffer_ = fresh;
     capacity_ = grown;
+    dirty_end_ = 0;
     return retired;
 }
 
@@ -396,14 +417,14 @@ ustring& ustring::append(const ustring& other) {
     uint32_t* retired = grow_for_append(k);
     std::copy_n(source, k, buffer_ + length_);
     length_ += k;
-    delete[] retired;
+    free_slots(retired);
     return *this;
 }
 
 ustring& ustring::push_back(uint32_t code_point) {
     uint32_t* retired = grow_for_append(1);
     buffer_[length_++] = code_point;
-    delete[] retired;
+    free_slots(retired);
     return *this;
 }
 
@@ -416,7 +437,10 @@ ustring& ustring::assign(const ustring& other) {
     if (reuse_limit > capacity_) {
         replace_buffer(grown_capacity);
     } else {
-        zero_slots(buffer_ + reuse_limit, buffer_ + capacity_);
+        // The slots up to the reuse limit keep what they held.
+        const uint32_t stale = stale_end();
+        if (reuse_limit < stale) zero_slots(buffer_ + reuse_limit, buffer_ + stale);
+        dirty_end_ = std::min(stale, reuse_limit);
     }
     std::copy_n(other.buffer_, k, buffer_);
     buffer_[k] = 0;
@@ -441,6 +465,7 @@ ustring::Writer::Writer(ustring& text)
       next_(first_),
       end_(text.buffer_ + text.capacity_) {
     text.release_caches();
+    text.dirty_end_ = text.capacity_;  // a writer left unfinished leaves its slots behind
 }
 
 void ustring::Writer::finish() noexcept { text_.length_ += length(); }

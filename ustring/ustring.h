@@ -359,6 +359,8 @@ private:
     void assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run);
     uint32_t resolve_index(int32_t index) const;
     uint32_t* grow_for_append(uint32_t extra);
+    void finish_decoding(uint32_t* end) noexcept;
+    uint32_t stale_end() const noexcept;
 
     // An 8-bit form of the text, released with the wide one whenever the
     // text changes; this library keeps the place for it but never fills it.
@@ -367,6 +369,10 @@ private:
     uint32_t* buffer_ = nullptr;
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
+    // Every slot from the larger of the length and this index on reads
+    // zero, so a decoder zeroes only what an earlier text may have left
+    // behind, not the whole spare room.
+    uint32_t dirty_end_ = 0;
 };
 
 // Writes code points after the text of a string, straight into its spare

@@ -16,6 +16,11 @@ constexpr uint32_t kReplacement = 0x3F;  // '?', for a byte that starts nothing
 // encode_utf16, in the list that also declares each level's twins.
 #include "ustring/internal/codec/functions.h"
 
+// The decoders may write slots past the end they return, inside their
+// room, but never more than this many past it: a string that reuses its
+// buffer zeroes only those and what its earlier text left.
+constexpr uint32_t kMostSlotsPastEnd = 16;
+
 // The most bytes encode_utf8 writes for one code point.
 constexpr uint32_t kMaxUtf8Bytes = 4;
 
