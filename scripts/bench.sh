@@ -13,7 +13,10 @@
 # them, each other level's table is followed by its times against scalar.
 # TARN_BENCH_PRESET: the preset to build, "bench" (Release, the default) or
 # "bench-o2" (-O2, as distributions build libraries).
-# The raw results stay in build/<preset>/bench-results[-LEVEL].json.
+# The raw results stay in build/<preset>/bench-results[-LEVEL].json, and
+# the chart of the codec rows (every level run, every peer) in
+# build/<preset>/bench-chart.svg.
+# TARN_SIMDUTF_DIR: a simdutf source folder, for its columns (bench/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -45,6 +48,15 @@ for level in $levels; do
     exit 1
   }
 done
+
+chart_runs=()
+for level in $levels; do chart_runs+=("$level=$(results_of "$level")"); done
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo 2>/dev/null | head -n 1)
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+python3 scripts/bench_chart.py \
+  --title "ustring codecs, preset $preset: ${cpu:-unknown processor}, $(date -u +%Y-%m-%d), commit $commit" \
+  --out "build/$preset/bench-chart.svg" "${chart_runs[@]}"
+echo "chart: build/$preset/bench-chart.svg"
 
 status=0
 for level in $levels; do
