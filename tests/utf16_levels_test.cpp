@@ -236,6 +236,43 @@ TEST(Utf16Levels, DecodesRandomUnits) {
     }
 }
 
+// The one-pass decoding to the text's zero unit: a zero unit at every
+// position of three blocks of mixed units (with a high surrogate before it
+// half the time, which takes it as partner), or none, in both orders.
+TEST(Utf16Levels, DecodesToTheFirstZeroUnitAtEveryPosition) {
+    std::minstd_rand rng(16);
+    const char16_t kKinds[] = {0x41, 0xE9, 0x4E2D, 0xD83D, 0xDE00, 0xFFFF, 0x0100};
+    Units text(100);
+    for (char16_t& unit : text) unit = kKinds[rng() % 7];
+    for (size_t zero_at = 0; zero_at <= text.size(); ++zero_at) {
+        for (bool high_before : {false, true}) {
+            Units units = text;
+            if (zero_at < units.size()) units[zero_at] = 0;
+            if (high_before && zero_at > 0) units[zero_at - 1] = 0xD83D;
+            for (bool big_endian : {false, true}) {
+                const Units input = InOrder(units, big_endian);
+                const char16_t* first = AtPageEnd(input);
+                const char16_t* last = first + input.size();
+                Points expected(input.size() + kDecodeRoom, kGuard);
+                Points actual(input.size() + kDecodeRoom, kGuard);
+                const char16_t* expected_stop = nullptr;
+                const char16_t* actual_stop = nullptr;
+                const uint32_t* expected_end = scalar::decode_utf16_to_zero(
+                    first, last, big_endian, &expected_stop, expected.data());
+                const uint32_t* actual_end = ustring_codec::decode_utf16_to_zero(
+                    first, last, big_endian, &actual_stop, actual.data());
+                const auto count = static_cast<size_t>(expected_end - expected.data());
+                ASSERT_EQ(expected_stop, first + std::min(zero_at, units.size()));
+                ASSERT_EQ(actual_stop, expected_stop) << "zero at " << zero_at;
+                ASSERT_EQ(actual_end - actual.data(), expected_end - expected.data())
+                    << "zero at " << zero_at << " big_endian " << big_endian;
+                EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + count, actual.begin()))
+                    << "zero at " << zero_at << " big_endian " << big_endian;
+            }
+        }
+    }
+}
+
 TEST(Utf16Levels, CountsToAZeroAtEveryPositionAndAlignment) {
     // Texts of every length up to a few blocks end at the page end, so they
     // start at every alignment; the zero unit first, in the middle or last

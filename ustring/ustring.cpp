@@ -226,6 +226,12 @@ ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalforme
 
 uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32_t encoding) {
     const uint32_t limit = byte_count != 0 ? byte_count / 2 : UINT32_MAX;
+    // With a count that the buffer has room for, the zero unit that may end
+    // the text sooner is found while decoding, in one pass: the buffer is
+    // reused either way, as the counted units are no more than the limit.
+    if (byte_count != 0 && uint64_t(limit) + kDecodeReuseHeadroom <= capacity_) {
+        return assign_utf16_in_one_pass(units, limit, encoding);
+    }
     const uint32_t u = ustring_codec::count_utf16_units(units, limit);
     // The unit at u is read as a high surrogate's partner only when it is
     // the terminating zero inside the input, never past the counted units.
@@ -239,21 +245,41 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
     release_caches();
     if (uint64_t(u) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
 
-    bool big_endian = false;
-    uint32_t i = 0;
-    if (u >= 1 && units[0] == 0xFEFF) {
-        i = 1;
-    } else if (u >= 1 && units[0] == 0xFFFE) {
-        big_endian = true;
-        i = 1;
-    }
-    if (encoding == UTF16_LE) big_endian = false;
-    if (encoding == UTF16_BE) big_endian = true;
-
+    const ByteOrder order = byte_order_of(units, u, encoding);
     // Each unit yields at most one code point; as in assign_utf8, the slots
     // after the text are zeroed afterwards rather than all of them before.
-    finish_decoding(ustring_codec::decode_utf16(units + i, units + u, big_endian,
+    finish_decoding(ustring_codec::decode_utf16(units + order.skipped, units + u, order.big_endian,
                                                 terminator_readable, buffer_));
+    return length_;
+}
+
+// The byte order of `count` units (a mark, then the encoding code, which
+// wins) and how many units the mark takes.
+ustring::ByteOrder ustring::byte_order_of(const char16_t* units, uint32_t count,
+                                          int32_t encoding) noexcept {
+    ByteOrder order{false, 0};
+    if (count >= 1 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
+        order.big_endian = units[0] == 0xFFFE;
+        order.skipped = 1;
+    }
+    if (encoding == UTF16_LE) order.big_endian = false;
+    if (encoding == UTF16_BE) order.big_endian = true;
+    return order;
+}
+
+// assign_utf16 of at most `limit` units (not 0), which the buffer has room
+// for. A zero first unit is no mark: the text is empty.
+uint32_t ustring::assign_utf16_in_one_pass(const char16_t* units, uint32_t limit,
+                                           int32_t encoding) {
+    // The units may be this string's own wide text: keep it alive until
+    // they are decoded, while the string already holds no cache.
+    const std::unique_ptr<char16_t[]> retired_wide_cache(wide_cache_);
+    wide_cache_ = nullptr;
+    release_caches();
+    const ByteOrder order = byte_order_of(units, limit, encoding);
+    const char16_t* stop = nullptr;
+    finish_decoding(ustring_codec::decode_utf16_to_zero(units + order.skipped, units + limit,
+                                                        order.big_endian, &stop, buffer_));
     return length_;
 }
 

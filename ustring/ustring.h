@@ -360,6 +360,13 @@ private:
     uint32_t resolve_index(int32_t index) const;
     uint32_t* grow_for_append(uint32_t extra);
     void finish_decoding(uint32_t* end) noexcept;
+    struct ByteOrder {
+        bool big_endian;
+        uint32_t skipped;
+    };
+    static ByteOrder byte_order_of(const char16_t* units, uint32_t count,
+                                   int32_t encoding) noexcept;
+    uint32_t assign_utf16_in_one_pass(const char16_t* units, uint32_t limit, int32_t encoding);
     uint32_t stale_end() const noexcept;
 
     // An 8-bit form of the text, released with the wide one whenever the

@@ -9,9 +9,10 @@
 
 namespace ustring_codec {
 
-const Kernels kScalarKernels = {scalar::decode_utf8,  scalar::count_utf16_units,
-                                scalar::decode_utf16, scalar::utf16_length,
-                                scalar::encode_utf16, scalar::first_malformed_utf8};
+const Kernels kScalarKernels = {scalar::decode_utf8,         scalar::count_utf16_units,
+                                scalar::decode_utf16,        scalar::utf16_length,
+                                scalar::encode_utf16,        scalar::first_malformed_utf8,
+                                scalar::decode_utf16_to_zero};
 
 namespace {
 
@@ -85,6 +86,11 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out) {
     return active_kernels().decode_utf16(first, last, big_endian, last_is_zero_unit, out);
+}
+
+uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
+                               const char16_t** stop, uint32_t* out) {
+    return active_kernels().decode_utf16_to_zero(first, last, big_endian, stop, out);
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {

@@ -25,6 +25,13 @@ uint32_t count_utf16_units(const char16_t* units, uint32_t limit);
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out);
 
+// As decode_utf16 for units that may hold the text's zero unit, in one
+// pass: decodes [first, z), where z is the first zero unit in [first,
+// last) or last, as decode_utf16(first, z, big_endian, z != last, out)
+// does, and sets *stop to z. Units past z may be read, none past last.
+uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
+                               const char16_t** stop, uint32_t* out);
+
 // The number of UTF-16 units that encode_utf16 writes for [first, last).
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
 

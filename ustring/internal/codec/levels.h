@@ -44,6 +44,7 @@ struct Kernels {
     decltype(&scalar::utf16_length) utf16_length;
     decltype(&scalar::encode_utf16) encode_utf16;
     decltype(&scalar::first_malformed_utf8) first_malformed_utf8;
+    decltype(&scalar::decode_utf16_to_zero) decode_utf16_to_zero;
 };
 
 // What an x86 processor reports of itself: the registers of CPUID leaf 1

@@ -109,13 +109,35 @@ uint32_t* decode_planned_block(__m256i units, const utf16_lanes::BlockPlan& plan
                       plan.kept >> 8);
 }
 
-template <bool kBigEndian>
+// The zero-unit search of this level (utf16_zero_scan.h).
+struct ZeroScan {
+    using Block = __m256i;
+    static constexpr unsigned kBytesPerBit = 1;
+    static uint32_t zero_bits(__m256i units) {
+        return static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
+    }
+    static __m256i load_block(const char16_t* units) { return load(units); }
+    static uint32_t count_rest(const char16_t* units, uint32_t count) {
+        return scalar::count_utf16_units(units, count);
+    }
+};
+
+template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                               uint32_t* out) {
+                               uint32_t* out, const char16_t** stop = nullptr) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
     while (last - p >= kBlock) {
         const __m256i units = load_units<kBigEndian>(p);
+        if (kStopAtZero) {
+            const uint32_t zeros = ZeroScan::zero_bits(units);
+            if (zeros != 0) {
+                last = p + first_zero_unit<ZeroScan>(zeros);
+                last_is_zero_unit = true;
+                break;
+            }
+        }
         const __m256i high = high_surrogates(units);
         if (_mm256_testz_si256(high, high)) {
             store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
@@ -128,6 +150,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }
+    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }
 
@@ -224,20 +247,6 @@ struct PairCount {
     }
     static void store_counts(uint32_t* lanes, __m256i counts) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), counts);
-    }
-};
-
-// The zero-unit search of this level (utf16_zero_scan.h).
-struct ZeroScan {
-    using Block = __m256i;
-    static constexpr unsigned kBytesPerBit = 1;
-    static uint32_t zero_bits(__m256i units) {
-        return static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
-    }
-    static __m256i load_block(const char16_t* units) { return load(units); }
-    static uint32_t count_rest(const char16_t* units, uint32_t count) {
-        return scalar::count_utf16_units(units, count);
     }
 };
 

@@ -14,8 +14,6 @@
 
 #include <immintrin.h>
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 #include "ustring/internal/codec/x86/kernels.h"
@@ -167,7 +165,7 @@ uint32_t provable_prefix(const Classes& c) {
 // For each set of lead positions among eight lanes, the lanes' indices in
 // the order that packs them together, three bits each.
 struct LanePackTable {
-    std::array<uint32_t, 256> rows{};
+    uint32_t rows[256]{};
     constexpr LanePackTable() {
         for (uint32_t mask = 0; mask < 256; ++mask) {
             uint32_t k = 0;
@@ -273,7 +271,7 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         }
         // The scalar steps take at least one sequence, and those after it
         // up to a block ahead, reading no more than 16 bytes from each.
-        const unsigned char* until = std::min(p + kBlock, last - 15);
+        const unsigned char* until = last - p > kBlock + 15 ? p + kBlock : last - 15;
         if (!scalar::decode_utf8_steps(p, until, out)) return out;
     }
     // The bytes carried over belong to a sequence already decoded.

@@ -68,11 +68,35 @@ uint32_t* decode_block(__m512i units, uint32_t pair_starts, uint32_t kept, uint3
     return out;
 }
 
-template <bool kBigEndian>
+// The zero-unit search of this level (utf16_zero_scan.h).
+struct ZeroScan {
+    using Block = __m512i;
+    static constexpr unsigned kBytesPerBit = 2;
+    static uint32_t zero_bits(__m512i units) {
+        return _mm512_cmpeq_epi16_mask(units, _mm512_setzero_si512());
+    }
+    static __m512i load_block(const char16_t* units) { return _mm512_loadu_si512(units); }
+    // The last units, read with a mask.
+    static uint32_t count_rest(const char16_t* units, uint32_t count) {
+        const uint32_t lanes = first_lanes(count);
+        const uint32_t zeros = zero_bits(_mm512_maskz_loadu_epi16(lanes, units)) & lanes;
+        return zeros != 0 ? _tzcnt_u32(zeros) : count;
+    }
+};
+
+template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                               uint32_t* out) {
+                               uint32_t* out, const char16_t** stop = nullptr) {
     while (last - p >= kUnitBlock) {
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
+        if (kStopAtZero) {
+            const uint32_t zeros = ZeroScan::zero_bits(units);
+            if (zeros != 0) {
+                last = p + first_zero_unit<ZeroScan>(zeros);
+                last_is_zero_unit = true;
+                break;
+            }
+        }
         const uint32_t high = high_surrogates(units);
         if (high == 0) {
             _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
@@ -86,6 +110,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_block(units, plan.pair_starts, plan.kept, out);
         p += plan.used;
     }
+    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
     // The last units, read with a mask: the lanes past the input read as
     // zero, which is the partner a high surrogate in the last unit takes
     // when the text's zero unit follows; otherwise that one stays alone.
@@ -155,22 +180,6 @@ char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t
     const auto lanes = static_cast<__mmask16>(first_lanes(count));
     return encode_block<kBigEndian>(_mm512_maskz_loadu_epi32(lanes, p), lanes, out);
 }
-
-// The zero-unit search of this level (utf16_zero_scan.h).
-struct ZeroScan {
-    using Block = __m512i;
-    static constexpr unsigned kBytesPerBit = 2;
-    static uint32_t zero_bits(__m512i units) {
-        return _mm512_cmpeq_epi16_mask(units, _mm512_setzero_si512());
-    }
-    static __m512i load_block(const char16_t* units) { return _mm512_loadu_si512(units); }
-    // The last units, read with a mask.
-    static uint32_t count_rest(const char16_t* units, uint32_t count) {
-        const uint32_t lanes = first_lanes(count);
-        const uint32_t zeros = zero_bits(_mm512_maskz_loadu_epi16(lanes, units)) & lanes;
-        return zeros != 0 ? _tzcnt_u32(zeros) : count;
-    }
-};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // pair at a time, where blocks of eight units without a high surrogate are
 // widened at once for as long as they follow one another.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -116,6 +117,13 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
                        bool last_is_zero_unit, uint32_t* out) {
     return big_endian ? decode_in_byte_order<true>(first, last, last_is_zero_unit, out)
                       : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
+}
+
+uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
+                               const char16_t** stop, uint32_t* out) {
+    const char16_t* zero = std::find(first, last, u'\0');
+    *stop = zero;
+    return decode_utf16(first, zero, big_endian, zero != last, out);
 }
 
 }  // namespace scalar

@@ -103,13 +103,35 @@ uint32_t* decode_planned_block(__m128i units, const utf16_lanes::BlockPlan& plan
     return out;
 }
 
-template <bool kBigEndian>
+// The zero-unit search of this level (utf16_zero_scan.h).
+struct ZeroScan {
+    using Block = __m128i;
+    static constexpr unsigned kBytesPerBit = 1;
+    static uint32_t zero_bits(__m128i units) {
+        return static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+    }
+    static __m128i load_block(const char16_t* units) { return load(units); }
+    static uint32_t count_rest(const char16_t* units, uint32_t count) {
+        return scalar::count_utf16_units(units, count);
+    }
+};
+
+template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                               uint32_t* out) {
+                               uint32_t* out, const char16_t** stop = nullptr) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
     while (last - p >= kBlock) {
         const __m128i units = load_units<kBigEndian>(p);
+        if (kStopAtZero) {
+            const uint32_t zeros = ZeroScan::zero_bits(units);
+            if (zeros != 0) {
+                last = p + first_zero_unit<ZeroScan>(zeros);
+                last_is_zero_unit = true;
+                break;
+            }
+        }
         const __m128i high = high_surrogates(units);
         if (_mm_movemask_epi8(high) == 0) {
             store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));
@@ -128,6 +150,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }
+    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }
 
@@ -207,20 +230,6 @@ struct PairCount {
     }
     static void store_counts(uint32_t* lanes, __m128i counts) {
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), counts);
-    }
-};
-
-// The zero-unit search of this level (utf16_zero_scan.h).
-struct ZeroScan {
-    using Block = __m128i;
-    static constexpr unsigned kBytesPerBit = 1;
-    static uint32_t zero_bits(__m128i units) {
-        return static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
-    }
-    static __m128i load_block(const char16_t* units) { return load(units); }
-    static uint32_t count_rest(const char16_t* units, uint32_t count) {
-        return scalar::count_utf16_units(units, count);
     }
 };
 

@@ -50,15 +50,16 @@ Level best_reported() {
 }
 
 // The kernels of each level.
-const Kernels kSse2Kernels = {sse2::decode_utf8,  sse2::count_utf16_units,
-                              sse2::decode_utf16, sse2::utf16_length,
-                              sse2::encode_utf16, sse2::first_malformed_utf8};
-const Kernels kAvx2Kernels = {avx2::decode_utf8,  avx2::count_utf16_units,
-                              avx2::decode_utf16, avx2::utf16_length,
-                              avx2::encode_utf16, avx2::first_malformed_utf8};
-const Kernels kAvx512Kernels = {avx512::decode_utf8,  avx512::count_utf16_units,
-                                avx512::decode_utf16, avx512::utf16_length,
-                                avx512::encode_utf16, avx512::first_malformed_utf8};
+const Kernels kSse2Kernels = {
+    sse2::decode_utf8,  sse2::count_utf16_units,    sse2::decode_utf16,        sse2::utf16_length,
+    sse2::encode_utf16, sse2::first_malformed_utf8, sse2::decode_utf16_to_zero};
+const Kernels kAvx2Kernels = {
+    avx2::decode_utf8,  avx2::count_utf16_units,    avx2::decode_utf16,        avx2::utf16_length,
+    avx2::encode_utf16, avx2::first_malformed_utf8, avx2::decode_utf16_to_zero};
+const Kernels kAvx512Kernels = {avx512::decode_utf8,         avx512::count_utf16_units,
+                                avx512::decode_utf16,        avx512::utf16_length,
+                                avx512::encode_utf16,        avx512::first_malformed_utf8,
+                                avx512::decode_utf16_to_zero};
 
 }  // namespace
 

@@ -14,6 +14,12 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
                       : decode_in_byte_order<false>(first, last, last_is_zero_unit, out);
 }
 
+uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
+                               const char16_t** stop, uint32_t* out) {
+    return big_endian ? decode_in_byte_order<true, true>(first, last, false, out, stop)
+                      : decode_in_byte_order<false, true>(first, last, false, out, stop);
+}
+
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out) {
     return big_endian ? encode_in_byte_order<true>(first, last, out)

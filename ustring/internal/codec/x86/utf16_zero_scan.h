@@ -58,12 +58,44 @@ __attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* unit
     return UINT32_MAX;
 }
 
+// The end of a decoding that stops at the text's zero unit, once the blocks
+// are done: `last` when a block found the zero unit there (then
+// last_is_zero_unit is set), otherwise the first zero unit among the fewer
+// than a block's units [p, last), or last. Sets *stop to it. Does nothing
+// for a decoding that does not stop at a zero unit.
+template <bool kStopAtZero>
+void end_at_zero_unit(const char16_t* p, const char16_t*& last, bool& last_is_zero_unit,
+                      const char16_t** stop) {
+    if (!kStopAtZero) return;
+    if (!last_is_zero_unit) {
+        // A loop of its own rather than std::find: a library template's
+        // out-of-line copy could be another level's (see above).
+        const char16_t* zero = p;
+        while (zero != last && *zero != 0) ++zero;
+        last_is_zero_unit = zero != last;
+        last = zero;
+    }
+    *stop = last;
+}
+
 // count_utf16_units, a block at a time.
 template <typename Scan>
 uint32_t count_units_by_blocks(const char16_t* units, uint32_t limit) {
     constexpr uint32_t kBlockUnits = kScanBlockBytes<Scan> / 2;
     if (limit == UINT32_MAX) return count_to_zero<Scan>(units);
     uint32_t u = 0;
+    // Four blocks a test while no zero unit shows, so that the loop's one
+    // branch is taken once per four blocks; the block loop below then finds
+    // the zero unit in the four blocks that hold it.
+    constexpr uint32_t kGroupUnits = 4 * kBlockUnits;
+    for (; limit - u >= kGroupUnits; u += kGroupUnits) {
+        const char16_t* group = units + u;
+        const uint32_t zeros = Scan::zero_bits(Scan::load_block(group)) |
+                               Scan::zero_bits(Scan::load_block(group + kBlockUnits)) |
+                               Scan::zero_bits(Scan::load_block(group + 2 * kBlockUnits)) |
+                               Scan::zero_bits(Scan::load_block(group + 3 * kBlockUnits));
+        if (zeros != 0) break;
+    }
     for (; limit - u >= kBlockUnits; u += kBlockUnits) {
         const uint32_t zeros = Scan::zero_bits(Scan::load_block(units + u));
         if (zeros != 0) return u + first_zero_unit<Scan>(zeros);
