@@ -51,6 +51,22 @@ void CheckLevelAgainstScalar(const std::vector<char16_t>& units) {
                 FUZZ_CHECK(actual[i] == kGuard);
             }
         }
+        // The one-pass decoding to the first zero unit.
+        std::vector<uint32_t> expected(units.size() + kRoom + 16, kGuard);
+        std::vector<uint32_t> actual(units.size() + kRoom + 16, kGuard);
+        const char16_t* expected_stop = nullptr;
+        const char16_t* actual_stop = nullptr;
+        const uint32_t* expected_end = ustring_codec::scalar::decode_utf16_to_zero(
+            first, last, big_endian, &expected_stop, expected.data());
+        const uint32_t* actual_end = ustring_codec::decode_utf16_to_zero(
+            first, last, big_endian, &actual_stop, actual.data());
+        const size_t count = expected_end - expected.data();
+        FUZZ_CHECK(actual_stop == expected_stop);
+        FUZZ_CHECK(size_t(actual_end - actual.data()) == count);
+        for (size_t i = 0; i < count; ++i) FUZZ_CHECK(actual[i] == expected[i]);
+        for (size_t i = units.size() + kRoom; i < actual.size(); ++i) {
+            FUZZ_CHECK(actual[i] == kGuard);
+        }
     }
 }
 
@@ -95,6 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(t.assign_utf16(units.data(), byte_count, encoding) == expected.size());
         for (uint32_t i = 0; i < t.length(); ++i) FUZZ_CHECK(t.data()[i] == expected[i]);
         for (uint32_t i = t.length(); i < t.capacity(); ++i) FUZZ_CHECK(t.data()[i] == 0);
+        // Into a buffer with room for the whole count: the one-pass path.
+        ustring roomy(0x41u, static_cast<uint32_t>(units.size()) + 40);
+        FUZZ_CHECK(roomy.assign_utf16(units.data(), byte_count, encoding) == expected.size());
+        for (uint32_t i = 0; i < roomy.length(); ++i) FUZZ_CHECK(roomy.data()[i] == expected[i]);
+        for (uint32_t i = roomy.length(); i < roomy.capacity(); ++i) {
+            FUZZ_CHECK(roomy.data()[i] == 0);
+        }
         for (size_t cut : CutLengths(text_units)) {
             const std::vector<char16_t> piece(units.begin(), units.begin() + cut);
             CheckLevelAgainstScalar(piece);
