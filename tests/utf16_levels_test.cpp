@@ -16,6 +16,7 @@
 
 #include "tests/support/every_level.h"
 #include "tests/support/guarded_memory.h"
+#include "tests/support/level_comparison.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
 
@@ -26,9 +27,7 @@ namespace scalar = ustring_codec::scalar;
 using Units = std::vector<char16_t>;
 using Points = std::vector<uint32_t>;
 
-constexpr uint32_t kDecodeRoom = 16;  // slots past one per unit a decoder may write
 constexpr size_t kGuardSlots = 48;
-constexpr uint32_t kGuard = 0xA5A5A5A5u;
 constexpr char16_t kUnitGuard = 0xA5A5;
 
 // A copy of `values` that ends where an inaccessible page begins, so that a
@@ -69,36 +68,16 @@ std::string Describe(const Units& units) {
 void ExpectDecodingMatches(const Units& units) {
     for (bool big_endian : {false, true}) {
         const Units input = InOrder(units, big_endian);
+        const char16_t* first = AtPageEnd(input);
+        const char16_t* last = first + input.size();
         for (bool last_is_zero_unit : {false, true}) {
-            // Described only on failure: most inputs pass.
-            auto where = [&] {
-                return testing::Message()
-                       << "units " << Describe(units) << " big_endian " << big_endian
-                       << " last_is_zero_unit " << last_is_zero_unit;
-            };
-            const size_t room = input.size() + kDecodeRoom;
-            Points expected(room + kGuardSlots, kGuard);
-            Points actual(room + kGuardSlots, kGuard);
-            const char16_t* first = AtPageEnd(input);
-            const char16_t* last = first + input.size();
-            const uint32_t* expected_end =
-                scalar::decode_utf16(first, last, big_endian, last_is_zero_unit, expected.data());
-            const uint32_t* actual_end = ustring_codec::decode_utf16(
-                first, last, big_endian, last_is_zero_unit, actual.data());
-            const auto expected_count = static_cast<size_t>(expected_end - expected.data());
-            ASSERT_EQ(actual_end - actual.data(), expected_end - expected.data()) << where();
-            EXPECT_TRUE(
-                std::equal(expected.begin(), expected.begin() + expected_count, actual.begin()))
-                << where();
-            // Nothing past the room, nor further past the end than a
-            // reused string zeroes.
-            const size_t written =
-                std::min(room, expected_count + ustring_codec::kMostSlotsPastEnd);
-            for (const Points* out : {&expected, &actual}) {
-                EXPECT_TRUE(std::all_of(out->begin() + static_cast<std::ptrdiff_t>(written),
-                                        out->end(), [](uint32_t slot) { return slot == kGuard; }))
-                    << "written past the room or the end: " << where();
-            }
+            const auto expected = level_comparison::Utf16(ustring_codec::kScalarKernels, first,
+                                                          last, big_endian, last_is_zero_unit);
+            const auto actual = level_comparison::Utf16(ustring_codec::active_kernels(), first,
+                                                        last, big_endian, last_is_zero_unit);
+            ASSERT_EQ(level_comparison::Difference(expected, actual), "")
+                << "units " << Describe(units) << " big_endian " << big_endian
+                << " last_is_zero_unit " << last_is_zero_unit;
         }
     }
 }
@@ -253,20 +232,13 @@ TEST(Utf16Levels, DecodesToTheFirstZeroUnitAtEveryPosition) {
                 const Units input = InOrder(units, big_endian);
                 const char16_t* first = AtPageEnd(input);
                 const char16_t* last = first + input.size();
-                Points expected(input.size() + kDecodeRoom, kGuard);
-                Points actual(input.size() + kDecodeRoom, kGuard);
-                const char16_t* expected_stop = nullptr;
-                const char16_t* actual_stop = nullptr;
-                const uint32_t* expected_end = scalar::decode_utf16_to_zero(
-                    first, last, big_endian, &expected_stop, expected.data());
-                const uint32_t* actual_end = ustring_codec::decode_utf16_to_zero(
-                    first, last, big_endian, &actual_stop, actual.data());
-                const auto count = static_cast<size_t>(expected_end - expected.data());
-                ASSERT_EQ(expected_stop, first + std::min(zero_at, units.size()));
-                ASSERT_EQ(actual_stop, expected_stop) << "zero at " << zero_at;
-                ASSERT_EQ(actual_end - actual.data(), expected_end - expected.data())
-                    << "zero at " << zero_at << " big_endian " << big_endian;
-                EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + count, actual.begin()))
+                const auto expected = level_comparison::Utf16ToZero(ustring_codec::kScalarKernels,
+                                                                    first, last, big_endian);
+                const auto actual = level_comparison::Utf16ToZero(ustring_codec::active_kernels(),
+                                                                  first, last, big_endian);
+                ASSERT_EQ(expected.stop,
+                          static_cast<std::ptrdiff_t>(std::min(zero_at, units.size())));
+                ASSERT_EQ(level_comparison::Difference(expected, actual), "")
                     << "zero at " << zero_at << " big_endian " << big_endian;
             }
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/guarded_memory.h"
+#include "tests/support/level_comparison.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
 
@@ -21,41 +22,21 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr uint32_t kGuardSlots = 64;  // past one slot per byte, to be left alone
-constexpr uint32_t kGuardValue = 0xA5A5A5A5;
-
-// The decoded code points of `bytes` by `decode`, from an input that ends
-// at a guard page; fails the test on a write past the room.
-std::vector<uint32_t> DecodeAtPageEnd(uint32_t* (*decode)(const unsigned char*,
-                                                          const unsigned char*, uint32_t*),
-                                      const Bytes& bytes) {
+// The active level against the scalar decoder on `bytes`, placed so that
+// they end where an inaccessible page begins.
+void ExpectLikeScalar(const Bytes& bytes, const std::string& what) {
     static GuardedMemory memory(1 << 16);
     const std::size_t n = bytes.size();
-    EXPECT_LE(n, memory.usable());
+    ASSERT_LE(n, memory.usable());
     unsigned char* first = memory.end() - n;
     if (n != 0) std::memcpy(first, bytes.data(), n);
-    std::vector<uint32_t> out(n + kGuardSlots, kGuardValue);
-    const uint32_t* end = decode(first, memory.end(), out.data());
-    const auto count = static_cast<std::size_t>(end - out.data());
-    EXPECT_LE(count, n);
-    // Nothing past the room, nor further past the end than a reused string
-    // zeroes.
-    const std::size_t written = std::min(n, count + ustring_codec::kMostSlotsPastEnd);
-    for (std::size_t i = written; i < out.size(); ++i) {
-        if (out[i] == kGuardValue) continue;
-        ADD_FAILURE() << "slot " << i << " past the room of " << n << " bytes or the end " << count;
-        break;
-    }
-    out.resize(count);
-    return out;
-}
-
-// The active level's code points and end against the scalar decoder's.
-void ExpectLikeScalar(const Bytes& bytes, const std::string& what) {
-    const auto expected = DecodeAtPageEnd(ustring_codec::scalar::decode_utf8, bytes);
-    const auto actual = DecodeAtPageEnd(ustring_codec::active_kernels().decode_utf8, bytes);
-    ASSERT_EQ(actual, expected) << what << ", " << bytes.size() << " bytes, level "
-                                << ustring_codec::level_name(ustring_codec::active_level());
+    const auto expected =
+        level_comparison::Utf8(ustring_codec::kScalarKernels, first, memory.end());
+    const auto actual =
+        level_comparison::Utf8(ustring_codec::active_kernels(), first, memory.end());
+    ASSERT_EQ(level_comparison::Difference(expected, actual), "")
+        << what << ", " << n << " bytes, level "
+        << ustring_codec::level_name(ustring_codec::active_level());
 }
 
 void Append(Bytes& bytes, std::initializer_list<unsigned char> more) {

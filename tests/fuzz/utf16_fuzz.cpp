@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/every_level.h"
+#include "tests/support/level_comparison.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
@@ -24,11 +25,8 @@
 
 namespace {
 
-// The active level's counter and decoder beside the scalar ones on `units`;
-// nothing may be written past one slot per unit and 16 more.
+// The active level's counter and decoders beside the scalar ones on `units`.
 void CheckLevelAgainstScalar(const std::vector<char16_t>& units) {
-    constexpr uint32_t kRoom = 16;
-    constexpr uint32_t kGuard = 0xA5A5A5A5u;
     const auto size = static_cast<uint32_t>(units.size());
     for (uint32_t limit : {size, size / 2, size > 0 ? size - 1 : 0u}) {
         FUZZ_CHECK(ustring_codec::count_utf16_units(units.data(), limit) ==
@@ -36,37 +34,20 @@ void CheckLevelAgainstScalar(const std::vector<char16_t>& units) {
     }
     const char16_t* first = units.data();
     const char16_t* last = first + units.size();
+    const ustring_codec::Kernels& level = ustring_codec::active_kernels();
+    const ustring_codec::Kernels& reference = ustring_codec::kScalarKernels;
     for (bool big_endian : {false, true}) {
         for (bool last_is_zero_unit : {false, true}) {
-            std::vector<uint32_t> expected(units.size() + kRoom + 16, kGuard);
-            std::vector<uint32_t> actual(units.size() + kRoom + 16, kGuard);
-            const uint32_t* expected_end = ustring_codec::scalar::decode_utf16(
-                first, last, big_endian, last_is_zero_unit, expected.data());
-            const uint32_t* actual_end = ustring_codec::decode_utf16(
-                first, last, big_endian, last_is_zero_unit, actual.data());
-            const size_t count = expected_end - expected.data();
-            FUZZ_CHECK(size_t(actual_end - actual.data()) == count);
-            for (size_t i = 0; i < count; ++i) FUZZ_CHECK(actual[i] == expected[i]);
-            for (size_t i = units.size() + kRoom; i < actual.size(); ++i) {
-                FUZZ_CHECK(actual[i] == kGuard);
-            }
+            FUZZ_CHECK(
+                level_comparison::Difference(
+                    level_comparison::Utf16(reference, first, last, big_endian, last_is_zero_unit),
+                    level_comparison::Utf16(level, first, last, big_endian, last_is_zero_unit))
+                    .empty());
         }
-        // The one-pass decoding to the first zero unit.
-        std::vector<uint32_t> expected(units.size() + kRoom + 16, kGuard);
-        std::vector<uint32_t> actual(units.size() + kRoom + 16, kGuard);
-        const char16_t* expected_stop = nullptr;
-        const char16_t* actual_stop = nullptr;
-        const uint32_t* expected_end = ustring_codec::scalar::decode_utf16_to_zero(
-            first, last, big_endian, &expected_stop, expected.data());
-        const uint32_t* actual_end = ustring_codec::decode_utf16_to_zero(
-            first, last, big_endian, &actual_stop, actual.data());
-        const size_t count = expected_end - expected.data();
-        FUZZ_CHECK(actual_stop == expected_stop);
-        FUZZ_CHECK(size_t(actual_end - actual.data()) == count);
-        for (size_t i = 0; i < count; ++i) FUZZ_CHECK(actual[i] == expected[i]);
-        for (size_t i = units.size() + kRoom; i < actual.size(); ++i) {
-            FUZZ_CHECK(actual[i] == kGuard);
-        }
+        FUZZ_CHECK(level_comparison::Difference(
+                       level_comparison::Utf16ToZero(reference, first, last, big_endian),
+                       level_comparison::Utf16ToZero(level, first, last, big_endian))
+                       .empty());
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/every_level.h"
+#include "tests/support/level_comparison.h"
 #include "tests/support/utf_reference.h"
 #include "ustring/ustring.h"
 #include "ustring/internal/codec/levels.h"
@@ -25,23 +26,18 @@
 
 namespace {
 
-std::vector<uint32_t> decode_exactly(uint32_t* (*decode)(const unsigned char*, const unsigned char*,
-                                                         uint32_t*),
-                                     const std::vector<unsigned char>& bytes) {
-    const std::vector<unsigned char> input(bytes);  // exactly its size, on the heap
-    std::vector<uint32_t> out(input.size());        // one slot per byte
-    const uint32_t* end = decode(input.data(), input.data() + input.size(), out.data());
-    FUZZ_CHECK(end >= out.data() && size_t(end - out.data()) <= input.size());
-    out.resize(size_t(end - out.data()));
-    return out;
-}
-
+// Every level against the scalar decoder on `text` cut at each length of
+// CutLengths, each cut in a heap block of exactly its size.
 void every_level_like_scalar(const std::vector<unsigned char>& text) {
     ForEveryLevel([&](ustring_codec::Level) {
         for (size_t length : CutLengths(text.size())) {
             const std::vector<unsigned char> cut(text.begin(), text.begin() + long(length));
-            FUZZ_CHECK(decode_exactly(ustring_codec::active_kernels().decode_utf8, cut) ==
-                       decode_exactly(ustring_codec::scalar::decode_utf8, cut));
+            const unsigned char* last = cut.data() + cut.size();
+            FUZZ_CHECK(
+                level_comparison::Difference(
+                    level_comparison::Utf8(ustring_codec::kScalarKernels, cut.data(), last),
+                    level_comparison::Utf8(ustring_codec::active_kernels(), cut.data(), last))
+                    .empty());
         }
     });
 }
