@@ -8,9 +8,11 @@
 # REPETITIONS (default 7): each figure is the best CPU time of that many
 # repetitions, which keeps the table steady on a shared machine.
 # FILTER: a Google Benchmark regular expression, e.g. 'utf8_to_cp'.
-# LEVELS: the codec levels to run, each forced in turn, e.g. "scalar avx512"
-# (default "best": the level the processor picks). When "scalar" is among
-# them, each other level's table is followed by its times against scalar.
+# LEVELS: the codec levels to run, each forced in turn, lowest first, e.g.
+# "scalar avx512" (default "best": the level the processor picks). When
+# "scalar" is among them, each other level's table is followed by its times
+# against scalar; with two levels or more, a last table gives our time level
+# by level and the rows where a level is slower than the one below.
 # TARN_BENCH_PRESET: the preset to build, "bench" (Release, the default) or
 # "bench-o2" (-O2, as distributions build libraries).
 # The raw results stay in build/<preset>/bench-results[-LEVEL].json, and
@@ -68,4 +70,8 @@ for level in $levels; do
   python3 scripts/bench_ratios.py "$(results_of "$level")" "${baseline[@]}" || status=1
   echo
 done
+if [ "$(wc -w <<<"$levels")" -gt 1 ] && [[ " $levels " != *" best "* ]]; then
+  echo "== our time level by level"
+  python3 scripts/bench_levels.py "${chart_runs[@]}" || status=1
+fi
 exit $status
