@@ -130,14 +130,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
     // per unit at most, inside the room the output has for them.
     while (last - p >= kBlock) {
         const __m256i units = load_units<kBigEndian>(p);
-        if (kStopAtZero) {
-            const uint32_t zeros = ZeroScan::zero_bits(units);
-            if (zeros != 0) {
-                last = p + first_zero_unit<ZeroScan>(zeros);
-                last_is_zero_unit = true;
-                break;
-            }
-        }
+        if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
         const __m256i high = high_surrogates(units);
         if (_mm256_testz_si256(high, high)) {
             store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));

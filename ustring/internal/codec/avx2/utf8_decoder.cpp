@@ -18,6 +18,7 @@
 
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf8_block_classes.h"
 
 namespace ustring_codec {
 namespace avx2 {
@@ -104,17 +105,9 @@ bool take_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
     return take_four_byte_run(bytes, p, out);
 }
 
-constexpr std::ptrdiff_t kBlock = 32;
+constexpr uint32_t kBlock = 32;
 // The last group of a block reads 16 bytes from its eight positions on.
-constexpr std::ptrdiff_t kBlockReach = kBlock + 8;
-
-// The masks of one block's bytes, bit k for byte k.
-struct Classes {
-    uint32_t continuation;  // 10xxxxxx
-    uint32_t needed;        // where a lead asks for a continuation byte
-    uint32_t past_block;    // bit k: a lead asks for the byte at 32 + k
-    uint32_t stop;          // a zero byte or a lead from 0xF8 up
-};
+constexpr std::ptrdiff_t kBlockReach = std::ptrdiff_t(kBlock) + 8;
 
 uint32_t mask_of(__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
 
@@ -125,42 +118,15 @@ uint32_t bytes_from(__m256i bytes, uint32_t top_bits, unsigned char least) {
     return top_bits & mask_of(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(below_least)));
 }
 
-// `carried` marks the block's first bytes that the sequence begun in the
-// block before asks for. A lead from 0xF8 up is counted as a four-byte one
-// here, which changes nothing: it stops the text where it stands.
-Classes classify(__m256i bytes, uint32_t carried) {
+Utf8BlockClasses classify(__m256i bytes, uint32_t carried) {
     const uint32_t top_bits = mask_of(bytes);
-    const uint64_t second = bytes_from(bytes, top_bits, 0xC0);  // two bytes or more
-    const uint64_t third = bytes_from(bytes, top_bits, 0xE0);
-    const uint64_t four = bytes_from(bytes, top_bits, 0xF0);
-    const uint64_t needed = (second << 1) | (third << 2) | (four << 3) | carried;
-    Classes c;
-    c.continuation = top_bits & ~static_cast<uint32_t>(second);
-    c.needed = static_cast<uint32_t>(needed);
-    c.past_block = static_cast<uint32_t>(needed >> 32);
-    c.stop = mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())) |
-             bytes_from(bytes, top_bits, 0xF8);
-    return c;
+    return classes_of<kBlock>(top_bits, bytes_from(bytes, top_bits, 0xC0),
+                              bytes_from(bytes, top_bits, 0xE0), bytes_from(bytes, top_bits, 0xF0),
+                              bytes_from(bytes, top_bits, 0xF8),
+                              mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())), carried);
 }
 
 uint32_t below(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
-
-// The length of the block's prefix made of whole sequences whose bytes are
-// all where the leads say: up to the first byte that breaks the pattern, or
-// back to the lead of a sequence that this byte (or the block's end) cuts.
-uint32_t provable_prefix(const Classes& c) {
-    const uint32_t broken = (c.needed ^ c.continuation) | c.stop;
-    uint32_t end = 32;
-    bool cut = c.past_block != 0;
-    if (broken != 0) {
-        end = static_cast<uint32_t>(__builtin_ctz(broken));
-        cut = (c.needed >> end) & 1;
-    }
-    if (!cut) return end;
-    const uint32_t earlier_leads = ~c.continuation & below(end);
-    if (earlier_leads == 0) return 0;
-    return 31 - static_cast<uint32_t>(__builtin_clz(earlier_leads));
-}
 
 // For each set of lead positions among eight lanes, the lanes' indices in
 // the order that packs them together, three bits each.
@@ -232,6 +198,67 @@ uint32_t* decode_leads(const unsigned char* p, uint32_t leads, uint32_t* out) {
     return out;
 }
 
+// For each set of lead positions among eight 16-bit lanes, the byte indices
+// that pack those lanes together (0x80: a zero lane).
+struct ShortPackTable {
+    unsigned char rows[256][16]{};
+    constexpr ShortPackTable() {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned k = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                if (((mask >> i) & 1) == 0) continue;
+                rows[mask][2 * k] = static_cast<unsigned char>(2 * i);
+                rows[mask][2 * k + 1] = static_cast<unsigned char>(2 * i + 1);
+                ++k;
+            }
+            for (unsigned j = 2 * k; j < 16; ++j) rows[mask][j] = 0x80;
+        }
+    }
+};
+constexpr ShortPackTable kShortPack;
+
+// As decode_leads, for leads of ASCII and two-byte sequences only, sixteen
+// positions at a time: each position's value is worked out in a 16-bit
+// lane, from its byte and the one after it, and the leads' lanes of each
+// eight positions are packed together.
+uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads, uint32_t* out) {
+    for (int half = 0; half < 2; ++half, leads >>= 16, p += 16) {
+        const uint32_t half_leads = leads & 0xFFFF;
+        if (half_leads == 0) continue;
+        const __m256i lead =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const __m256i next =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+        const __m256i pair =
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
+                            _mm256_and_si256(next, _mm256_set1_epi16(0x3F)));
+        const __m256i two_byte = _mm256_cmpgt_epi16(lead, _mm256_set1_epi16(0xBF));
+        const __m256i values = _mm256_blendv_epi8(lead, pair, two_byte);
+        const unsigned low = half_leads & 0xFF;
+        const unsigned high = half_leads >> 8;
+        const __m256i order =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high]),
+                                reinterpret_cast<const __m128i*>(kShortPack.rows[low]));
+        const __m256i packed = _mm256_shuffle_epi8(values, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
+        out += __builtin_popcount(low);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
+        out += __builtin_popcount(high);
+    }
+    return out;
+}
+
+// Decodes the sequences whose leads lie in `part` of the block at p, the
+// quicker way when none of them is longer than two bytes.
+uint32_t* decode_part(const unsigned char* p, const Utf8BlockClasses& classes, uint32_t part,
+                      uint32_t* out) {
+    const auto leads = static_cast<uint32_t>(~classes.continuation & part);
+    if ((classes.long_leads & part) == 0) return decode_short_leads(p, leads, out);
+    return decode_leads(p, leads, out);
+}
+
 }  // namespace
 
 // Blocks follow one another 32 bytes apart as long as each is whole text,
@@ -247,25 +274,23 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (take_ascii(bytes, p, out)) continue;
         if (carried == 0 && take_run(bytes, p, out)) continue;
-        const Classes classes = classify(bytes, carried);
+        const Utf8BlockClasses classes = classify(bytes, carried);
         const uint32_t next_continuation =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)),
                                       _mm_set1_epi8(-64))) >>
                                   8) &
             7;
-        const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
-                                 (next_continuation & classes.past_block) == classes.past_block;
-        if (whole_block) {
-            out = decode_leads(p, ~classes.continuation, out);
+        if (whole_text(classes, next_continuation)) {
+            out = decode_part(p, classes, ~0u, out);
             p += kBlock;
-            carried = classes.past_block;
+            carried = static_cast<uint32_t>(classes.past_block);
             continue;
         }
         carried = 0;
-        const uint32_t prefix = provable_prefix(classes);
+        const uint32_t prefix = provable_prefix<kBlock>(classes);
         if (prefix != 0) {
-            out = decode_leads(p, ~classes.continuation & below(prefix), out);
+            out = decode_part(p, classes, below(prefix), out);
             p += prefix;
             continue;
         }

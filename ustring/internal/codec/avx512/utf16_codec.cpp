@@ -89,14 +89,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
                                uint32_t* out, const char16_t** stop = nullptr) {
     while (last - p >= kUnitBlock) {
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
-        if (kStopAtZero) {
-            const uint32_t zeros = ZeroScan::zero_bits(units);
-            if (zeros != 0) {
-                last = p + first_zero_unit<ZeroScan>(zeros);
-                last_is_zero_unit = true;
-                break;
-            }
-        }
+        if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
         const uint32_t high = high_surrogates(units);
         if (high == 0) {
             _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));

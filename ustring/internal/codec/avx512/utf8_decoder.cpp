@@ -25,68 +25,31 @@
 
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf8_block_classes.h"
 
 namespace ustring_codec {
 namespace avx512 {
 
 namespace {
 
-constexpr std::size_t kBlock = 64;
+constexpr uint32_t kBlock = 64;
 
 uint64_t below(std::size_t count) { return count >= 64 ? ~0ull : (1ull << count) - 1; }
 
-// The masks of one block's bytes.
-struct Classes {
-    uint64_t continuation;  // 10xxxxxx
-    uint64_t needed;        // where a lead asks for a continuation byte
-    uint64_t past_block;    // bit k: a lead asks for the byte at 64 + k
-    uint64_t stop;          // a zero byte or a lead from 0xF8 up
-    uint64_t two_byte;      // leads from 0xC0 up (of two bytes when no long_leads)
-    uint64_t long_leads;    // leads from 0xE0 up
-};
+uint64_t bytes_from(__m512i bytes, unsigned char least) {
+    return _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(least)));
+}
 
 // 0x80 to 0xBF: below -64 as signed bytes.
 uint64_t continuation_bytes(__m512i bytes) {
     return _mm512_cmplt_epi8_mask(bytes, _mm512_set1_epi8(-64));
 }
 
-uint64_t bytes_from(__m512i bytes, unsigned char least) {
-    return _mm512_cmpge_epu8_mask(bytes, _mm512_set1_epi8(static_cast<char>(least)));
-}
-
-// `carried` marks the block's first bytes that the sequence begun in the
-// block before asks for. A lead from 0xF8 up is counted as a four-byte one
-// here, which changes nothing: it stops the text where it stands.
-Classes classify(__m512i bytes, uint64_t carried) {
-    const uint64_t second = bytes_from(bytes, 0xC0);  // two bytes or more
-    const uint64_t third = bytes_from(bytes, 0xE0);
-    const uint64_t four = bytes_from(bytes, 0xF0);
-    Classes c;
-    c.continuation = continuation_bytes(bytes);
-    c.needed = (second << 1) | (third << 2) | (four << 3) | carried;
-    c.past_block = (second >> 63) | (third >> 62) | (four >> 61);
-    c.stop = _mm512_testn_epi8_mask(bytes, bytes) | bytes_from(bytes, 0xF8);
-    c.two_byte = second;
-    c.long_leads = third;
-    return c;
-}
-
-// The length of the block's prefix made of whole sequences whose bytes are
-// all where the leads say: up to the first byte that breaks the pattern, or
-// back to the lead of a sequence that this byte (or the block's end) cuts.
-uint32_t provable_prefix(const Classes& c) {
-    const uint64_t leads = ~c.continuation;
-    const uint64_t broken = (c.needed ^ c.continuation) | c.stop;
-    uint32_t end = 64;
-    bool cut = c.past_block != 0;
-    if (broken != 0) {
-        end = static_cast<uint32_t>(__builtin_ctzll(broken));
-        cut = (c.needed >> end) & 1;
-    }
-    if (!cut) return end;
-    const uint64_t earlier_leads = leads & below(end);
-    if (earlier_leads == 0) return 0;
-    return 63 - static_cast<uint32_t>(__builtin_clzll(earlier_leads));
+Utf8BlockClasses classify(__m512i bytes, uint64_t carried) {
+    return classes_of<kBlock>(bytes_from(bytes, 0x80), bytes_from(bytes, 0xC0),
+                              bytes_from(bytes, 0xE0), bytes_from(bytes, 0xF0),
+                              bytes_from(bytes, 0xF8), _mm512_testn_epi8_mask(bytes, bytes),
+                              carried);
 }
 
 // The value of each byte as part of its sequence: a lead less its length
@@ -188,7 +151,7 @@ uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64
 
 // Decodes the sequences whose leads lie in `part` of a block checked whole
 // there, the quicker way when none of them is longer than two bytes.
-uint32_t* decode_part(__m512i bytes, __m512i next, const Classes& classes, uint64_t part,
+uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& classes, uint64_t part,
                       uint32_t* out) {
     const uint64_t leads = ~classes.continuation & part;
     if ((classes.long_leads & part) == 0) {
@@ -288,18 +251,16 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         const __m512i next = left > kBlock
                                  ? _mm512_maskz_loadu_epi8(below(left - kBlock) & 7, p + kBlock)
                                  : _mm512_setzero_si512();
-        const Classes classes = classify(bytes, carried);
+        const Utf8BlockClasses classes = classify(bytes, carried);
         const uint64_t next_continuation = continuation_bytes(next) & 7;
-        const bool whole_block = ((classes.needed ^ classes.continuation) | classes.stop) == 0 &&
-                                 (next_continuation & classes.past_block) == classes.past_block;
-        if (whole_block) {
+        if (whole_text(classes, next_continuation)) {
             out = decode_part(bytes, next, classes, ~0ull, out);
             p += kBlock;
             carried = classes.past_block;
             continue;
         }
         carried = 0;
-        const uint32_t prefix = provable_prefix(classes);
+        const uint32_t prefix = provable_prefix<kBlock>(classes);
         if (prefix != 0) {
             out = decode_part(bytes, next, classes, below(prefix), out);
             p += prefix;

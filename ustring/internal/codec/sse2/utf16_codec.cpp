@@ -124,14 +124,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
     // per unit at most, inside the room the output has for them.
     while (last - p >= kBlock) {
         const __m128i units = load_units<kBigEndian>(p);
-        if (kStopAtZero) {
-            const uint32_t zeros = ZeroScan::zero_bits(units);
-            if (zeros != 0) {
-                last = p + first_zero_unit<ZeroScan>(zeros);
-                last_is_zero_unit = true;
-                break;
-            }
-        }
+        if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
         const __m128i high = high_surrogates(units);
         if (_mm_movemask_epi8(high) == 0) {
             store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));

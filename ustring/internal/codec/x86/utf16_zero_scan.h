@@ -58,6 +58,20 @@ __attribute__((no_sanitize_address)) uint32_t count_to_zero(const char16_t* unit
     return UINT32_MAX;
 }
 
+// In a decoding that stops at the text's zero unit: true when the block of
+// `units` read at p holds it, with `last` moved to it and last_is_zero_unit
+// set, so that the text ends there.
+template <bool kStopAtZero, typename Scan>
+bool ends_in_block(typename Scan::Block units, const char16_t* p, const char16_t*& last,
+                   bool& last_is_zero_unit) {
+    if (!kStopAtZero) return false;
+    const uint32_t zeros = Scan::zero_bits(units);
+    if (zeros == 0) return false;
+    last = p + first_zero_unit<Scan>(zeros);
+    last_is_zero_unit = true;
+    return true;
+}
+
 // The end of a decoding that stops at the text's zero unit, once the blocks
 // are done: `last` when a block found the zero unit there (then
 // last_is_zero_unit is set), otherwise the first zero unit among the fewer

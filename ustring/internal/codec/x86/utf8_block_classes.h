@@ -1,0 +1,75 @@
+#pragma once
+
+// What the UTF-8 block decoders of the x86 levels work out from a block's
+// byte classes, whatever the block's width: a block of kBits bytes (32 or
+// 64), each class a mask with bit k for byte k.
+//
+// Everything here is in an unnamed namespace: each level's file is compiled
+// with its own target options, and a shared out-of-line copy could hand one
+// level's instructions to another level's caller.
+
+#include <cstdint>
+
+namespace ustring_codec {
+namespace {
+
+// The masks of the first `count` bytes.
+inline uint64_t first_bytes(uint32_t count) {
+    return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+}
+
+struct Utf8BlockClasses {
+    uint64_t continuation;  // 10xxxxxx
+    uint64_t needed;        // where a lead asks for a continuation byte
+    uint64_t past_block;    // bit k: a lead asks for the byte at kBits + k
+    uint64_t stop;          // a zero byte or a lead from 0xF8 up
+    uint64_t two_byte;      // leads from 0xC0 up (of two bytes when no long_leads)
+    uint64_t long_leads;    // leads from 0xE0 up
+};
+
+// The classes from the masks of the bytes from 0x80, 0xC0, 0xE0, 0xF0 and
+// 0xF8 up and of the zero bytes. `carried` marks the block's first bytes
+// that the sequence begun in the block before asks for. A lead from 0xF8
+// up is counted as a four-byte one here, which changes nothing: it stops
+// the text where it stands.
+template <uint32_t kBits>
+Utf8BlockClasses classes_of(uint64_t top_bit, uint64_t second, uint64_t third, uint64_t four,
+                            uint64_t invalid_leads, uint64_t zeros, uint64_t carried) {
+    Utf8BlockClasses c;
+    c.continuation = top_bit & ~second;
+    c.needed = ((second << 1) | (third << 2) | (four << 3) | carried) & first_bytes(kBits);
+    c.past_block = (second >> (kBits - 1)) | (third >> (kBits - 2)) | (four >> (kBits - 3));
+    c.stop = zeros | invalid_leads;
+    c.two_byte = second;
+    c.long_leads = third;
+    return c;
+}
+
+// True when every byte of the block is where the leads say, and the bytes
+// of the next block that its last sequence asks for are continuation bytes
+// (`next_continuation`, bit k for byte kBits + k).
+inline bool whole_text(const Utf8BlockClasses& c, uint64_t next_continuation) {
+    return ((c.needed ^ c.continuation) | c.stop) == 0 &&
+           (next_continuation & c.past_block) == c.past_block;
+}
+
+// The length of the block's prefix made of whole sequences whose bytes are
+// all where the leads say: up to the first byte that breaks the pattern, or
+// back to the lead of a sequence that this byte (or the block's end) cuts.
+template <uint32_t kBits>
+uint32_t provable_prefix(const Utf8BlockClasses& c) {
+    const uint64_t broken = (c.needed ^ c.continuation) | c.stop;
+    uint32_t end = kBits;
+    bool cut = c.past_block != 0;
+    if (broken != 0) {
+        end = static_cast<uint32_t>(__builtin_ctzll(broken));
+        cut = (c.needed >> end) & 1;
+    }
+    if (!cut) return end;
+    const uint64_t earlier_leads = ~c.continuation & first_bytes(end);
+    if (earlier_leads == 0) return 0;
+    return 63 - static_cast<uint32_t>(__builtin_clzll(earlier_leads));
+}
+
+}  // namespace
+}  // namespace ustring_codec
