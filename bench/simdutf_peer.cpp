@@ -46,42 +46,43 @@ const simdutf::implementation* peer_kernel(benchmark::State& state) {
     return kernel;
 }
 
-template <bool kValidating>
-void utf8_simdutf(benchmark::State& state, const Text* text) {
+// Each piece converted by `convert(kernel, piece, out)` into one buffer of
+// code points sized once, as the other peers' rows do.
+template <typename Convert>
+void decode_pieces(benchmark::State& state, const Text* text, size_t bytes, Convert convert) {
     const simdutf::implementation* kernel = peer_kernel(state);
     if (kernel == nullptr) return;
     std::vector<char32_t> out(most_code_points(text) + 1);
     for (auto _ : state) {
         for (const Piece& piece : text->pieces) {
-            const size_t written = kValidating
-                                       ? kernel->convert_utf8_to_utf32(
-                                             piece.utf8.data(), piece.utf8.size(), out.data())
-                                       : kernel->convert_valid_utf8_to_utf32(
-                                             piece.utf8.data(), piece.utf8.size(), out.data());
-            benchmark::DoNotOptimize(written);
+            benchmark::DoNotOptimize(convert(*kernel, piece, out.data()));
         }
         benchmark::ClobberMemory();
     }
-    set_bytes(state, text->utf8_bytes);
+    set_bytes(state, bytes);
+}
+
+template <bool kValidating>
+void utf8_simdutf(benchmark::State& state, const Text* text) {
+    decode_pieces(
+        state, text, text->utf8_bytes,
+        [](const simdutf::implementation& kernel, const Piece& piece, char32_t* out) {
+            const char* bytes = piece.utf8.data();
+            return kValidating ? kernel.convert_utf8_to_utf32(bytes, piece.utf8.size(), out)
+                               : kernel.convert_valid_utf8_to_utf32(bytes, piece.utf8.size(), out);
+        });
 }
 
 template <bool kValidating>
 void utf16_simdutf(benchmark::State& state, const Text* text) {
-    const simdutf::implementation* kernel = peer_kernel(state);
-    if (kernel == nullptr) return;
-    std::vector<char32_t> out(most_code_points(text) + 1);
-    for (auto _ : state) {
-        for (const Piece& piece : text->pieces) {
-            const size_t written = kValidating
-                                       ? kernel->convert_utf16le_to_utf32(
-                                             piece.utf16.data(), piece.utf16.size(), out.data())
-                                       : kernel->convert_valid_utf16le_to_utf32(
-                                             piece.utf16.data(), piece.utf16.size(), out.data());
-            benchmark::DoNotOptimize(written);
-        }
-        benchmark::ClobberMemory();
-    }
-    set_bytes(state, text->utf16_bytes);
+    decode_pieces(state, text, text->utf16_bytes,
+                  [](const simdutf::implementation& kernel, const Piece& piece, char32_t* out) {
+                      const char16_t* units = piece.utf16.data();
+                      return kValidating
+                                 ? kernel.convert_utf16le_to_utf32(units, piece.utf16.size(), out)
+                                 : kernel.convert_valid_utf16le_to_utf32(units, piece.utf16.size(),
+                                                                         out);
+                  });
 }
 
 // As ICU's row: a new zero-terminated array per call, sized by a count.

@@ -10,23 +10,14 @@ than the margin (default 5 %, the spread of repeated runs on a shared
 machine; --margin 0 for none). Exits non-zero when any row is slower.
 """
 import argparse
-import json
+
+import bench_chart
 
 
 def best_ours(path):
-    with open(path) as f:
-        data = json.load(f)
-    best = {}
-    for b in data["benchmarks"]:
-        if b.get("run_type") != "iteration" or "bytes_per_second" not in b:
-            continue
-        operation, text, implementation = b["run_name"].split("/")
-        if implementation != "ours":
-            continue
-        ns = 1e9 / b["bytes_per_second"]
-        key = (operation, text)
-        best[key] = min(ns, best.get(key, ns))
-    return best
+    """(operation, input) -> our best time per byte, in ns."""
+    return {tuple(name.split("/")[:2]): ns for name, ns in bench_chart.best_times(path).items()
+            if name.endswith("/ours")}
 
 
 def main():
