@@ -52,8 +52,8 @@ bool NamesWhatTheCallerNamed(const ustring& path, const ustring& prepared) {
 bool OpenAccessAndRemove(const ustring& path, platform::Removal removal) {
     ustring prepared = NormalizeForSystem(path);
     if (!NamesWhatTheCallerNamed(path, prepared)) return false;
-    return platform::OpenAccessAndRemove(prepared.wide_c_str(),
-                                         PlanAccess(kOpenToAll, kReplaceEntries), removal);
+    return platform::OpenAccessAndRemove(prepared, PlanAccess(kOpenToAll, kReplaceEntries),
+                                         removal);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ bool SetPermissions(const ustring& path, int32_t mode, bool grant) {
     try {
         ustring prepared = NormalizeForSystem(path);
         return NamesWhatTheCallerNamed(path, prepared) &&
-               platform::ApplyAccess(prepared.wide_c_str(), PlanAccess(mode, grant));
+               platform::ApplyAccess(prepared, PlanAccess(mode, grant));
     } catch (...) {
         return false;
     }
@@ -77,7 +77,7 @@ bool GetStatus(const ustring& path, FileStatus& status) {
         ustring prepared = NormalizeForSystem(path);
         StripTrailingSeparators(prepared);
         status = FileStatus{};
-        return !HoldsZero(prepared) && platform::ReadStatus(prepared.wide_c_str(), status);
+        return !HoldsZero(prepared) && platform::ReadStatus(prepared, status);
     } catch (...) {
         return false;
     }

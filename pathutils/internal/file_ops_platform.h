@@ -6,9 +6,10 @@
 #include "pathutils/internal/permissions.h"
 
 // The system calls behind the file operations, one implementation per
-// platform (platform/win32/file_ops.cpp, platform/posix/file_ops.cpp). Each takes the
-// zero-terminated UTF-16 text of a path already normalised to Windows
-// syntax, and none raises.
+// platform (platform/win32/file_ops.cpp, platform/posix/file_ops.cpp). Each takes a
+// path already normalised to Windows syntax, holding no U+0000, and spells
+// it for its system (UTF-16 on Windows, UTF-8 with slashes on POSIX); none
+// raises.
 //
 // Each acts only on the exact object that the path names: the path must be
 // fully qualified, and no component of it, the last included, may be a
@@ -22,11 +23,11 @@ namespace KoPathUtils::platform {
 // The attribute change, the replacement of the access entries, and the
 // attribute change again, on a regular file with one name or on a folder.
 // True when the access entries were applied.
-bool ApplyAccess(const char16_t* path, const AccessPlan& plan);
+bool ApplyAccess(const ustring& path, const AccessPlan& plan);
 
 // Fills `status` (already zeroed) and answers true when the status call
 // succeeded.
-bool ReadStatus(const char16_t* path, FileStatus& status);
+bool ReadStatus(const ustring& path, FileStatus& status);
 
 // What a removal takes away: one name of anything but a folder or a link,
 // or an empty folder.
@@ -38,7 +39,7 @@ enum class Removal { kOneName, kEmptyFolder };
 // name, so they reach the same object. When the object opened up is not
 // gone at the end, what the grant changed is put back through that same
 // opening, and the answer is false.
-bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal);
+bool OpenAccessAndRemove(const ustring& path, const AccessPlan& plan, Removal removal);
 
 // The reason the system gave for the last call that failed on this thread
 // (errno, or the Windows last error), as an errno value in

@@ -66,7 +66,7 @@ std::vector<std::string> KeyNames(const char16_t* key) {
     std::vector<std::string> names;
     for (const std::u16string& name : SplitKeyPath(key)) {
         if (name == u"." || name == u".." || name.find(u'/') != std::u16string::npos) return {};
-        names.push_back(NativePath(name.c_str()));
+        names.push_back(NativePath(ustring(name.c_str())));
     }
     return names;
 }
@@ -155,14 +155,15 @@ bool RemoveKeyFolder(int parent, const std::string& name) {
 }
 
 // A folder path as UTF-16 text. The text goes on in Windows syntax, where a
-// backslash separates names, and comes back to bytes in the file layer
-// through NativePath: only a path that survives the round trip unchanged
-// (UTF-8 that decodes, no backslash) is given; else "".
+// backslash separates names, is read back into code points as a path, and
+// comes back to bytes in the file layer through NativePath: only a path
+// that survives that round trip unchanged (UTF-8 that decodes, no
+// backslash) is given; else "".
 std::u16string Utf16Text(const std::string& path) {
     if (path.find('\\') != std::string::npos) return u"";
     ustring text(path.c_str());
     const char16_t* units = text.wide_c_str();
-    return NativePath(units) == path ? std::u16string(units) : std::u16string();
+    return NativePath(ustring(units)) == path ? std::u16string(units) : std::u16string();
 }
 
 class PosixCleanupServices final : public CleanupServices {
@@ -186,7 +187,8 @@ public:
         // such name is carried in Windows syntax.
         if (std::u16string(folder).find(u'\\') != std::u16string::npos) return u"";
         std::string resolved;
-        if (!KoPathUtils::platform::WalkFromRoot(NativePath(folder), TrustedWalk(false), &resolved)
+        if (!KoPathUtils::platform::WalkFromRoot(NativePath(ustring(folder)), TrustedWalk(false),
+                                                 &resolved)
                  .valid()) {
             return u"";
         }

@@ -36,7 +36,7 @@ struct Location {
 // Walks an absolute path to the folder of its last component. A relative
 // path is refused: the current folder's own path, which the text does not
 // show, may pass through links. So is the root itself, which has no folder.
-bool Locate(const char16_t* path, Location& where) {
+bool Locate(const ustring& path, Location& where) {
     std::string native = NativePath(path);
     if (native.empty() || native[0] != '/') return false;
     const std::size_t last = native.find_last_not_of('/');
@@ -164,7 +164,7 @@ bool Grant(const HeldObject& object, const AccessPlan& plan) {
 
 }  // namespace
 
-bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
+bool ApplyAccess(const ustring& path, const AccessPlan& plan) {
     Location where;
     if (!Locate(path, where)) return false;
     // Held by an O_PATH descriptor, a FIFO or device is never opened for
@@ -178,7 +178,7 @@ bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
     return Grant(object, plan);
 }
 
-bool ReadStatus(const char16_t* path, FileStatus& status) {
+bool ReadStatus(const ustring& path, FileStatus& status) {
     Location where;
     struct stat st;
     ObjectFacts facts;
@@ -218,7 +218,7 @@ bool IsGone(const HeldObject& object) {
 // a link itself and refuses a folder without AT_REMOVEDIR, and with it
 // refuses anything but a folder). When the object held is not gone at the
 // end, its mode is put back as it was before the grant.
-bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
+bool OpenAccessAndRemove(const ustring& path, const AccessPlan& plan, Removal removal) {
     Location where;
     if (!Locate(path, where)) return false;
     const HeldObject object(where);

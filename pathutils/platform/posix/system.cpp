@@ -14,18 +14,6 @@
 
 namespace KoPathUtils::platform {
 
-namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    char bytes[4];
-    out.append(bytes, ustring::encode_utf8(c, bytes));
-}
-
-bool IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-}  // namespace
-
 void FdTraits::Close(int fd) { close(fd); }
 
 UniqueFd OpenFolderNoFollow(int parent, const std::string& name) {
@@ -173,17 +161,16 @@ UniqueFd WalkNoFollow(UniqueFd start, const std::vector<std::string>& names) {
     return Walk(std::move(start), names, WalkRules{});
 }
 
-std::string NativePath(const char16_t* windows_path) {
+std::string NativePath(const ustring& windows_path) {
     std::string out;
-    for (const char16_t* p = windows_path; *p != 0; ++p) {
-        uint32_t c = *p;
+    out.reserve(windows_path.length());
+    for (const uint32_t c : windows_path) {
         if (c == u'\\') {
-            c = u'/';
-        } else if (IsHighSurrogate(c) && IsLowSurrogate(p[1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
-            ++p;
+            out += '/';
+            continue;
         }
-        AppendUtf8(out, c);
+        char bytes[4];  // the most encode_utf8 writes
+        out.append(bytes, ustring::encode_utf8(c, bytes));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pathutils/platform/scoped_handle.h"
+#include "ustring/ustring.h"
 
 // What the POSIX file layer and the driver's POSIX services share of the
 // system: the owner of a descriptor, the walk down folders, one descriptor
@@ -69,11 +70,11 @@ std::vector<std::string> NamesOfPath(const std::string& path);
 // folders are entered, nothing is made.
 UniqueFd WalkNoFollow(UniqueFd start, const std::vector<std::string>& names);
 
-// The POSIX spelling of a path held as UTF-16 in Windows syntax: UTF-8
-// bytes, with every backslash turned into a slash. A surrogate pair gives
-// the four bytes of its code point; any other surrogate unit, high or low,
-// is written as its own three-byte sequence, as ustring::encode_utf8 writes
-// a surrogate value, so that no unit is lost and no two texts meet.
-std::string NativePath(const char16_t* windows_path);
+// The POSIX spelling of a path in Windows syntax: its code points as UTF-8
+// bytes, as ustring::encode_utf8 writes them (a surrogate value as its own
+// three bytes), with every backslash turned into a slash. Text that came
+// from UTF-8 gets exactly its bytes back, whatever they were, as long as
+// the lenient decoder kept them apart.
+std::string NativePath(const ustring& windows_path);
 
 }  // namespace KoPathUtils::platform

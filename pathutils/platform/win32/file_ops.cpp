@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,13 @@ struct ExactObject {
 bool RefusedByRule() {
     SetLastError(ERROR_SUCCESS);
     return false;
+}
+
+// The UTF-16 text the system reads for a path.
+std::u16string WideText(const ustring& path) {
+    uint32_t bytes = 0;
+    const std::unique_ptr<char16_t[]> units(path.to_utf16(&bytes, ustring::UTF16, false));
+    return std::u16string(units.get(), bytes / 2);
 }
 
 // Opens the object and checks that it is exactly what the path names: a
@@ -274,16 +282,17 @@ bool ApplyAccessTo(const ExactObject& object, const AccessPlan& plan) {
 
 }  // namespace
 
-bool ApplyAccess(const char16_t* path, const AccessPlan& plan) {
+bool ApplyAccess(const ustring& path, const AccessPlan& plan) {
     ExactObject object;
-    if (!OpenExactObject(path, Hold::kShared, object)) return false;
+    if (!OpenExactObject(WideText(path).c_str(), Hold::kShared, object)) return false;
     if (!detail::MayOpenAccess(object.facts)) return RefusedByRule();
     return ApplyAccessTo(object, plan);
 }
 
-bool ReadStatus(const char16_t* path, FileStatus& status) {
+bool ReadStatus(const ustring& path, FileStatus& status) {
+    const std::u16string wide = WideText(path);
     ExactObject object;
-    if (!OpenExactObject(path, Hold::kShared, object)) return false;
+    if (!OpenExactObject(wide.c_str(), Hold::kShared, object)) return false;
     if (object.facts.kind == ObjectFacts::Kind::kLink) return RefusedByRule();
     const BY_HANDLE_FILE_INFORMATION& info = object.info;
     detail::WindowsFileFacts facts{};
@@ -294,16 +303,16 @@ bool ReadStatus(const char16_t* path, FileStatus& status) {
     facts.access_time = StepsOf(info.ftLastAccessTime);
     facts.write_time = StepsOf(info.ftLastWriteTime);
     facts.creation_time = StepsOf(info.ftCreationTime);
-    detail::FillWindowsStatus(path, facts, status);
+    detail::FillWindowsStatus(wide.c_str(), facts, status);
     return true;
 }
 
 // The object is held for removal from the first open to the last step,
 // so nobody else can change, rename or delete it in between. When it is
 // still there at the end, what the grant changed is put back.
-bool OpenAccessAndRemove(const char16_t* path, const AccessPlan& plan, Removal removal) {
+bool OpenAccessAndRemove(const ustring& path, const AccessPlan& plan, Removal removal) {
     ExactObject object;
-    if (!OpenExactObject(path, Hold::kForRemoval, object)) return false;
+    if (!OpenExactObject(WideText(path).c_str(), Hold::kForRemoval, object)) return false;
     const bool removable = removal == Removal::kOneName ? detail::MayRemoveAsFile(object.facts)
                                                         : detail::MayRemoveAsFolder(object.facts);
     SavedAccess saved;

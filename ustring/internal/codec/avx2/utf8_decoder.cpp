@@ -296,7 +296,8 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         }
         // The scalar steps take at least one sequence, and those after it
         // up to a block ahead, reading no more than 16 bytes from each.
-        const unsigned char* until = last - p > kBlock + 15 ? p + kBlock : last - 15;
+        const unsigned char* until =
+            last - p > std::ptrdiff_t(kBlock) + 15 ? p + kBlock : last - 15;
         if (!scalar::decode_utf8_steps(p, until, out)) return out;
     }
     // The bytes carried over belong to a sequence already decoded.
