@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "bench/bench_inputs.h"
 
@@ -29,6 +30,27 @@ inline size_t most_units(const Text* text) {
     size_t most = 0;
     for (const Piece& piece : text->pieces) most = std::max(most, piece.utf16.size());
     return most;
+}
+
+// A row of the codec benchmarks: "<operation>/<text>/<implementation>".
+struct Row {
+    const char* operation;
+    const char* implementation;
+    void (*fn)(benchmark::State&, const Text*);
+};
+
+// Registers every row for every text; true, for a file's registration
+// constant.
+template <std::size_t kCount>
+bool register_rows(const Row (&rows)[kCount]) {
+    for (const Text& text : texts()) {
+        for (const Row& row : rows) {
+            const std::string name =
+                std::string(row.operation) + "/" + text.name + "/" + row.implementation;
+            benchmark::RegisterBenchmark(name.c_str(), row.fn, &text);
+        }
+    }
+    return true;
 }
 
 }  // namespace bench_inputs

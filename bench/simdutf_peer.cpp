@@ -107,30 +107,15 @@ void to16_simdutf(benchmark::State& state, const Text* text) {
     set_bytes(state, text->utf16_bytes);
 }
 
-const bool registered = [] {
-    using Fn = void (*)(benchmark::State&, const Text*);
-    struct Impl {
-        const char* operation;
-        const char* implementation;
-        Fn fn;
-    };
-    static const Impl impls[] = {
-        {"utf8_to_cp", "simdutf", utf8_simdutf<true>},
-        {"utf8_to_cp", "simdutf_valid", utf8_simdutf<false>},
-        {"utf8_strict", "simdutf", utf8_simdutf<true>},
-        {"utf16_to_cp", "simdutf", utf16_simdutf<true>},
-        {"utf16_to_cp", "simdutf_valid", utf16_simdutf<false>},
-        {"cp_to_utf16", "simdutf", to16_simdutf<true>},
-        {"cp_to_utf16", "simdutf_valid", to16_simdutf<false>},
-    };
-    for (const Text& text : bench_inputs::texts()) {
-        for (const Impl& impl : impls) {
-            const std::string name =
-                std::string(impl.operation) + "/" + text.name + "/" + impl.implementation;
-            benchmark::RegisterBenchmark(name.c_str(), impl.fn, &text);
-        }
-    }
-    return true;
-}();
+const bench_inputs::Row kRows[] = {
+    {"utf8_to_cp", "simdutf", utf8_simdutf<true>},
+    {"utf8_to_cp", "simdutf_valid", utf8_simdutf<false>},
+    {"utf8_strict", "simdutf", utf8_simdutf<true>},
+    {"utf16_to_cp", "simdutf", utf16_simdutf<true>},
+    {"utf16_to_cp", "simdutf_valid", utf16_simdutf<false>},
+    {"cp_to_utf16", "simdutf", to16_simdutf<true>},
+    {"cp_to_utf16", "simdutf_valid", to16_simdutf<false>},
+};
+const bool registered = bench_inputs::register_rows(kRows);
 
 }  // namespace

@@ -249,29 +249,17 @@ void wide_hit_ours(benchmark::State& state, const Text* text) {
     for (auto _ : state) benchmark::DoNotOptimize(s.wide_c_str());
 }
 
+const bench_inputs::Row kRows[] = {
+    {"utf8_to_cp", "ours", utf8_ours},        {"utf8_to_cp", "utfcpp", utf8_utfcpp},
+    {"utf8_to_cp", "icu", utf8_icu},          {"utf8_range", "ours", utf8_range_ours},
+    {"utf16_to_cp", "ours", utf16_ours},      {"utf16_to_cp", "utfcpp", utf16_utfcpp},
+    {"utf16_to_cp", "icu", utf16_icu},        {"cp_to_utf16", "ours", to16_ours},
+    {"cp_to_utf16", "utfcpp", to16_utfcpp},   {"cp_to_utf16", "icu", to16_icu},
+    {"utf8_strict", "ours", strict_ours},     {"utf8_strict", "lenient", utf8_ours},
+    {"utf8_strict", "utfcpp", strict_utfcpp}, {"utf8_strict", "icu", utf8_icu},
+};
 const bool registered = [] {
-    using Fn = void (*)(benchmark::State&, const Text*);
-    struct Impl {
-        const char* operation;
-        const char* implementation;
-        Fn fn;
-    };
-    static const Impl impls[] = {
-        {"utf8_to_cp", "ours", utf8_ours},        {"utf8_to_cp", "utfcpp", utf8_utfcpp},
-        {"utf8_to_cp", "icu", utf8_icu},          {"utf8_range", "ours", utf8_range_ours},
-        {"utf16_to_cp", "ours", utf16_ours},      {"utf16_to_cp", "utfcpp", utf16_utfcpp},
-        {"utf16_to_cp", "icu", utf16_icu},        {"cp_to_utf16", "ours", to16_ours},
-        {"cp_to_utf16", "utfcpp", to16_utfcpp},   {"cp_to_utf16", "icu", to16_icu},
-        {"utf8_strict", "ours", strict_ours},     {"utf8_strict", "lenient", utf8_ours},
-        {"utf8_strict", "utfcpp", strict_utfcpp}, {"utf8_strict", "icu", utf8_icu},
-    };
-    for (const Text& text : bench_inputs::texts()) {
-        for (const Impl& impl : impls) {
-            const std::string name =
-                std::string(impl.operation) + "/" + text.name + "/" + impl.implementation;
-            benchmark::RegisterBenchmark(name.c_str(), impl.fn, &text);
-        }
-    }
+    bench_inputs::register_rows(kRows);
     for (const Text& text : bench_inputs::texts()) {
         if (text.name != "ascii_1k" && text.name != "ascii_1m") continue;
         const std::string name = "wide_c_str_hit/" + text.name + "/ours";

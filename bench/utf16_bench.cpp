@@ -138,27 +138,12 @@ void encode_utfcpp(benchmark::State& state, const Text* text) {
     set_bytes(state, text->utf16_bytes);
 }
 
-const bool registered = [] {
-    using Fn = void (*)(benchmark::State&, const Text*);
-    struct Impl {
-        const char* operation;
-        const char* implementation;
-        Fn fn;
-    };
-    static const Impl impls[] = {
-        {"utf16_range", "ours", utf16_range_ours}, {"utf16_zero_end", "ours", zero_end_ours},
-        {"utf16_zero_end", "icu", zero_end_icu},   {"wide_c_str", "ours", wide_c_str_ours},
-        {"utf16_encode", "ours", encode_ours},     {"utf16_encode", "icu", encode_icu},
-        {"utf16_encode", "utfcpp", encode_utfcpp},
-    };
-    for (const Text& text : bench_inputs::texts()) {
-        for (const Impl& impl : impls) {
-            const std::string name =
-                std::string(impl.operation) + "/" + text.name + "/" + impl.implementation;
-            benchmark::RegisterBenchmark(name.c_str(), impl.fn, &text);
-        }
-    }
-    return true;
-}();
+const bench_inputs::Row kRows[] = {
+    {"utf16_range", "ours", utf16_range_ours}, {"utf16_zero_end", "ours", zero_end_ours},
+    {"utf16_zero_end", "icu", zero_end_icu},   {"wide_c_str", "ours", wide_c_str_ours},
+    {"utf16_encode", "ours", encode_ours},     {"utf16_encode", "icu", encode_icu},
+    {"utf16_encode", "utfcpp", encode_utfcpp},
+};
+const bool registered = bench_inputs::register_rows(kRows);
 
 }  // namespace
