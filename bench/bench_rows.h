@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/bench_inputs.h"
 
@@ -32,25 +33,33 @@ inline size_t most_units(const Text* text) {
     return most;
 }
 
-// A row of the codec benchmarks: "<operation>/<text>/<implementation>".
-struct Row {
+// A row of a benchmark: "<operation>/<input>/<implementation>", run on one
+// input of its kind (a Text, a set of paths).
+template <typename Input>
+struct RowOf {
     const char* operation;
     const char* implementation;
-    void (*fn)(benchmark::State&, const Text*);
+    void (*fn)(benchmark::State&, const Input*);
 };
+using Row = RowOf<Text>;
 
-// Registers every row for every text; true, for a file's registration
+// Registers every row for every input; true, for a file's registration
 // constant.
-template <std::size_t kCount>
-bool register_rows(const Row (&rows)[kCount]) {
-    for (const Text& text : texts()) {
-        for (const Row& row : rows) {
+template <typename Input, std::size_t kCount>
+bool register_rows(const RowOf<Input> (&rows)[kCount], const std::vector<Input>& inputs) {
+    for (const Input& input : inputs) {
+        for (const RowOf<Input>& row : rows) {
             const std::string name =
-                std::string(row.operation) + "/" + text.name + "/" + row.implementation;
-            benchmark::RegisterBenchmark(name.c_str(), row.fn, &text);
+                std::string(row.operation) + "/" + input.name + "/" + row.implementation;
+            benchmark::RegisterBenchmark(name.c_str(), row.fn, &input);
         }
     }
     return true;
+}
+
+template <std::size_t kCount>
+bool register_rows(const Row (&rows)[kCount]) {
+    return register_rows(rows, texts());
 }
 
 }  // namespace bench_inputs

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_inputs.h"
+#include "bench/bench_rows.h"
 #include "pathutils/KoPathUtils.h"
 #include "ustring/ustring.h"
 
@@ -139,28 +140,13 @@ void combine_fs_join_normal(benchmark::State& state, const PathSet* set) {
     per_path(state, bases.size());
 }
 
-const bool registered = [] {
-    using Fn = void (*)(benchmark::State&, const PathSet*);
-    struct Impl {
-        const char* operation;
-        const char* implementation;
-        Fn fn;
-    };
-    static const Impl impls[] = {
-        {"normalize", "ours", normalize_ours},
-        {"normalize", "fs_lexically_normal", normalize_fs},
-        {"combine", "ours", combine_ours},
-        {"combine", "fs_join", combine_fs_join},
-        {"combine", "fs_join_normal", combine_fs_join_normal},
-    };
-    for (const PathSet& set : path_sets()) {
-        for (const Impl& impl : impls) {
-            const std::string name =
-                std::string(impl.operation) + "/" + set.name + "/" + impl.implementation;
-            benchmark::RegisterBenchmark(name.c_str(), impl.fn, &set);
-        }
-    }
-    return true;
-}();
+const bench_inputs::RowOf<PathSet> kRows[] = {
+    {"normalize", "ours", normalize_ours},
+    {"normalize", "fs_lexically_normal", normalize_fs},
+    {"combine", "ours", combine_ours},
+    {"combine", "fs_join", combine_fs_join},
+    {"combine", "fs_join_normal", combine_fs_join_normal},
+};
+const bool registered = bench_inputs::register_rows(kRows, path_sets());
 
 }  // namespace
