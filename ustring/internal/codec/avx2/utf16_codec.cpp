@@ -123,23 +123,58 @@ struct ZeroScan {
     }
 };
 
+// Eight pairs, each filling two lanes, as in emoji text: each 32-bit lane
+// holds one, its high surrogate in the low half, and gives its code point
+// as decode_planned_block does, from the partner's low ten bits.
+constexpr uint32_t kEightPairs = 0x5555;
+
+uint32_t* decode_eight_pairs(__m256i units, uint32_t* out) {
+    const __m256i high = _mm256_and_si256(units, _mm256_set1_epi32(0xFFFF));
+    const __m256i partner =
+        _mm256_and_si256(_mm256_srli_epi32(units, 16), _mm256_set1_epi32(0x3FF));
+    const __m256i offset = _mm256_sub_epi32(high, _mm256_set1_epi32(0xD7C0));
+    store(out, _mm256_or_si256(_mm256_slli_epi32(offset, 10), partner));
+    return out + 8;
+}
+
+// Widens the blocks from p on that hold no surrogate (nor, when the
+// decoding stops at the zero unit, a zero unit), as most text is made of,
+// and returns where the first other block, or the last units, begin. The
+// loop calls nothing, so its constants stay in registers.
+template <bool kBigEndian, bool kStopAtZero>
+const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+    while (last - p >= kBlock) {
+        const __m256i units = load_units<kBigEndian>(p);
+        __m256i special = high_surrogates(units);
+        if (kStopAtZero) {
+            special = _mm256_or_si256(special, _mm256_cmpeq_epi16(units, _mm256_setzero_si256()));
+        }
+        if (!_mm256_testz_si256(special, special)) break;
+        store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
+        store(out + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+        p += kBlock;
+        out += kBlock;
+    }
+    return p;
+}
+
 template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out, const char16_t** stop = nullptr) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
-    while (last - p >= kBlock) {
+    for (;;) {
+        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+        if (last - p < kBlock) break;
         const __m256i units = load_units<kBigEndian>(p);
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
-        const __m256i high = high_surrogates(units);
-        if (_mm256_testz_si256(high, high)) {
-            store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
-            store(out + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+        const uint32_t high_lanes = lane_bits(high_surrogates(units));
+        if (high_lanes == kEightPairs) {
+            out = decode_eight_pairs(units, out);
             p += kBlock;
-            out += kBlock;
             continue;
         }
-        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(lane_bits(high), kBlock);
+        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high_lanes, kBlock);
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }

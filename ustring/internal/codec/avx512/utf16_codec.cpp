@@ -84,22 +84,35 @@ struct ZeroScan {
     }
 };
 
+// Widens the blocks from p on that hold no surrogate (nor, when the
+// decoding stops at the zero unit, a zero unit), as most text is made of,
+// and returns where the first other block, or the last units, begin. The
+// loop calls nothing, so its constants stay in registers.
+template <bool kBigEndian, bool kStopAtZero>
+const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+    while (last - p >= kUnitBlock) {
+        const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
+        uint32_t special = high_surrogates(units);
+        if (kStopAtZero) special |= ZeroScan::zero_bits(units);
+        if (special != 0) break;
+        _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+        _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+        p += kUnitBlock;
+        out += kUnitBlock;
+    }
+    return p;
+}
+
 template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out, const char16_t** stop = nullptr) {
-    while (last - p >= kUnitBlock) {
+    for (;;) {
+        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+        if (last - p < kUnitBlock) break;
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
-        const uint32_t high = high_surrogates(units);
-        if (high == 0) {
-            _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
-            _mm512_storeu_si512(out + 16,
-                                _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
-            p += kUnitBlock;
-            out += kUnitBlock;
-            continue;
-        }
-        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high, kUnitBlock);
+        const utf16_lanes::BlockPlan plan =
+            utf16_lanes::plan_block(high_surrogates(units), kUnitBlock);
         out = decode_block(units, plan.pair_starts, plan.kept, out);
         p += plan.used;
     }

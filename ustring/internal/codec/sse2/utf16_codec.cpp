@@ -117,22 +117,37 @@ struct ZeroScan {
     }
 };
 
+// Widens the blocks from p on that hold no surrogate (nor, when the
+// decoding stops at the zero unit, a zero unit), as most text is made of,
+// and returns where the first other block, or the last units, begin. The
+// loop calls nothing, so its constants stay in registers.
+template <bool kBigEndian, bool kStopAtZero>
+const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+    while (last - p >= kBlock) {
+        const __m128i units = load_units<kBigEndian>(p);
+        __m128i special = high_surrogates(units);
+        if (kStopAtZero)
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(special) != 0) break;
+        store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));
+        store(out + 4, _mm_unpackhi_epi16(units, _mm_setzero_si128()));
+        p += kBlock;
+        out += kBlock;
+    }
+    return p;
+}
+
 template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out, const char16_t** stop = nullptr) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
-    while (last - p >= kBlock) {
+    for (;;) {
+        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+        if (last - p < kBlock) break;
         const __m128i units = load_units<kBigEndian>(p);
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
         const __m128i high = high_surrogates(units);
-        if (_mm_movemask_epi8(high) == 0) {
-            store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));
-            store(out + 4, _mm_unpackhi_epi16(units, _mm_setzero_si128()));
-            p += kBlock;
-            out += kBlock;
-            continue;
-        }
         const uint32_t high_lanes = lane_bits(high);
         if (high_lanes == kFourPairs) {
             out = decode_four_pairs(units, out);
