@@ -1,8 +1,9 @@
-// UTF-8 to code points with SSE2, 16 bytes a block: a block of plain ASCII
-// is widened at once, and so is a block that is a run of two- or four-byte
-// sequences, each lead and continuation byte where it belongs. Any other
-// block goes to the scalar steps, which give the reference result by
-// definition; so do the last bytes of the input.
+// UTF-8 to code points with SSE2, 16 bytes a block: a block that is a run
+// of two- or four-byte sequences, each lead and continuation byte where it
+// belongs, is decoded at once, which the scalar steps cannot match. Any
+// other block (plain ASCII too, which the scalar steps widen as fast) goes
+// to the scalar steps, which give the reference result by definition; so
+// do the last bytes of the input.
 
 #include <emmintrin.h>
 
@@ -19,23 +20,6 @@ bool all_lanes(__m128i equal) { return _mm_movemask_epi8(equal) == 0xFFFF; }
 
 void store(uint32_t* out, __m128i values) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), values);
-}
-
-// 16 bytes from 0x01 to 0x7F.
-bool take_ascii(__m128i bytes, const unsigned char*& p, uint32_t*& out) {
-    const __m128i zero = _mm_setzero_si128();
-    if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) != 0) {
-        return false;
-    }
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-    store(out, _mm_unpacklo_epi16(low, zero));
-    store(out + 4, _mm_unpackhi_epi16(low, zero));
-    store(out + 8, _mm_unpacklo_epi16(high, zero));
-    store(out + 12, _mm_unpackhi_epi16(high, zero));
-    p += 16;
-    out += 16;
-    return true;
 }
 
 // Eight two-byte sequences: each 16-bit lane a lead 110xxxxx and then a
@@ -73,7 +57,8 @@ bool take_four_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) 
 bool take_block(const unsigned char*& p, uint32_t*& out) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned lead = *p;
-    if (lead < 0x80) return take_ascii(bytes, p, out);
+    // ASCII, like three-byte runs, goes no faster here than in the scalar
+    // steps, which widen it sixteen bytes at a time.
     if (lead < 0xC0) return false;
     if (lead < 0xE0) return take_two_byte_run(bytes, p, out);
     if (lead < 0xF0) return false;  // the scalar steps take three-byte runs
