@@ -207,6 +207,27 @@ Units RandomUnits(std::mt19937& rng, size_t length) {
     return units;
 }
 
+// Runs of pairs long enough for whole blocks of them at every level, each
+// pair with other low bits, and partners that are not low surrogates (a
+// high surrogate takes the next unit whatever it is), at every start.
+TEST(Utf16Levels, DecodesLongRunsOfPairs) {
+    std::mt19937 rng(24);
+    for (int round = 0; round < 40; ++round) {
+        Units units;
+        for (int k = 0; k < 100; ++k) {
+            units.push_back(static_cast<char16_t>(0xD800 + rng() % 0x400));
+            const bool odd_partner = round % 4 == 3 && rng() % 16 == 0;
+            units.push_back(
+                static_cast<char16_t>(odd_partner ? rng() % 0x10000 : 0xDC00 + rng() % 0x400));
+        }
+        for (size_t start : {size_t(0), size_t(1), size_t(2), size_t(3)}) {
+            ExpectDecodingMatches(
+                Units(units.begin() + static_cast<std::ptrdiff_t>(start), units.end()));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(Utf16Levels, DecodesRandomUnits) {
     std::mt19937 rng(18);
     for (int round = 0; round < 3000; ++round) {

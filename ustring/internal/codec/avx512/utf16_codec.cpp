@@ -84,6 +84,20 @@ struct ZeroScan {
     }
 };
 
+// Sixteen pairs, each filling two lanes, as in emoji text: each 32-bit lane
+// holds one, its high surrogate in the low half, and gives its code point
+// as decode_block does, from the partner's low ten bits.
+constexpr uint32_t kSixteenPairs = 0x55555555;
+
+uint32_t* decode_sixteen_pairs(__m512i units, uint32_t* out) {
+    const __m512i high = _mm512_and_si512(units, _mm512_set1_epi32(0xFFFF));
+    const __m512i partner =
+        _mm512_and_si512(_mm512_srli_epi32(units, 16), _mm512_set1_epi32(0x3FF));
+    const __m512i offset = _mm512_sub_epi32(high, _mm512_set1_epi32(0xD7C0));
+    _mm512_storeu_si512(out, _mm512_or_si512(_mm512_slli_epi32(offset, 10), partner));
+    return out + 16;
+}
+
 // Widens the blocks from p on that hold no surrogate (nor, when the
 // decoding stops at the zero unit, a zero unit), as most text is made of,
 // and returns where the first other block, or the last units, begin. The
@@ -111,8 +125,13 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         if (last - p < kUnitBlock) break;
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
-        const utf16_lanes::BlockPlan plan =
-            utf16_lanes::plan_block(high_surrogates(units), kUnitBlock);
+        const uint32_t high = high_surrogates(units);
+        if (high == kSixteenPairs) {
+            out = decode_sixteen_pairs(units, out);
+            p += kUnitBlock;
+            continue;
+        }
+        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high, kUnitBlock);
         out = decode_block(units, plan.pair_starts, plan.kept, out);
         p += plan.used;
     }
