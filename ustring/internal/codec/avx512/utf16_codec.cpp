@@ -195,10 +195,32 @@ char16_t* encode_block(__m512i points, __mmask16 lanes, char16_t* out) {
     return out + n;
 }
 
+// Narrows the blocks from p on whose code points are all below 0x10000, as
+// most text is made of, and returns where the first other block, or the
+// last code points, begin. The loop calls nothing, so its constants stay
+// in registers. Each code point gives at least one unit, so the sixteen
+// units written for sixteen of them are all part of the result.
+template <bool kBigEndian>
+const uint32_t* narrow_plain_blocks(const uint32_t* p, const uint32_t* last, char16_t*& out) {
+    while (last - p >= kPointBlock) {
+        const __m512i points = _mm512_loadu_si512(p);
+        if (pair_lanes(points) != 0) break;
+        __m256i units = _mm512_cvtepi32_epi16(points);
+        if (kBigEndian) units = swap_unit_bytes(units);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), units);
+        p += kPointBlock;
+        out += kPointBlock;
+    }
+    return p;
+}
+
 template <bool kBigEndian>
 char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
-    for (; last - p >= kPointBlock; p += kPointBlock) {
+    for (;;) {
+        p = narrow_plain_blocks<kBigEndian>(p, last, out);
+        if (last - p < kPointBlock) break;
         out = encode_block<kBigEndian>(_mm512_loadu_si512(p), 0xFFFF, out);
+        p += kPointBlock;
     }
     const auto count = static_cast<unsigned>(last - p);
     if (count == 0) return out;
