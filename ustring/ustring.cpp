@@ -229,14 +229,9 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
     // With a count that the buffer has room for, the zero unit that may end
     // the text sooner is found while decoding, in one pass: the buffer is
     // reused either way, as the counted units are no more than the limit.
-    if (byte_count != 0 && uint64_t(limit) + kDecodeReuseHeadroom <= capacity_) {
-        return assign_utf16_in_one_pass(units, limit, encoding);
-    }
-    const uint32_t u = ustring_codec::count_utf16_units(units, limit);
-    // The unit at u is read as a high surrogate's partner only when it is
-    // the terminating zero inside the input, never past the counted units.
-    const bool terminator_readable = u < limit;
-
+    // Otherwise the units are counted first, to size the buffer.
+    const bool one_pass = byte_count != 0 && uint64_t(limit) + kDecodeReuseHeadroom <= capacity_;
+    const uint32_t u = one_pass ? limit : ustring_codec::count_utf16_units(units, limit);
     const uint32_t grown_capacity = checked_add(u, kDecodeHeadroom);
     // The units may be this string's own wide text: keep it alive until
     // they are decoded, while the string already holds no cache.
@@ -245,11 +240,18 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
     release_caches();
     if (uint64_t(u) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
 
+    // A zero first unit is no mark (both marks are other units).
     const ByteOrder order = byte_order_of(units, u, encoding);
+    const char16_t* first = units + order.skipped;
     // Each unit yields at most one code point; as in assign_utf8, the slots
     // after the text are zeroed afterwards rather than all of them before.
-    finish_decoding(ustring_codec::decode_utf16(units + order.skipped, units + u, order.big_endian,
-                                                terminator_readable, buffer_));
+    // The unit at u is read as a high surrogate's partner only when it is
+    // the terminating zero inside the input, never past the counted units.
+    const char16_t* stop = nullptr;
+    finish_decoding(one_pass ? ustring_codec::decode_utf16_to_zero(first, units + u,
+                                                                   order.big_endian, &stop, buffer_)
+                             : ustring_codec::decode_utf16(first, units + u, order.big_endian,
+                                                           u < limit, buffer_));
     return length_;
 }
 
@@ -265,22 +267,6 @@ ustring::ByteOrder ustring::byte_order_of(const char16_t* units, uint32_t count,
     if (encoding == UTF16_LE) order.big_endian = false;
     if (encoding == UTF16_BE) order.big_endian = true;
     return order;
-}
-
-// assign_utf16 of at most `limit` units (not 0), which the buffer has room
-// for. A zero first unit is no mark: the text is empty.
-uint32_t ustring::assign_utf16_in_one_pass(const char16_t* units, uint32_t limit,
-                                           int32_t encoding) {
-    // The units may be this string's own wide text: keep it alive until
-    // they are decoded, while the string already holds no cache.
-    const std::unique_ptr<char16_t[]> retired_wide_cache(wide_cache_);
-    wide_cache_ = nullptr;
-    release_caches();
-    const ByteOrder order = byte_order_of(units, limit, encoding);
-    const char16_t* stop = nullptr;
-    finish_decoding(ustring_codec::decode_utf16_to_zero(units + order.skipped, units + limit,
-                                                        order.big_endian, &stop, buffer_));
-    return length_;
 }
 
 char16_t* ustring::to_utf16(uint32_t* byte_count, int32_t encoding, bool byte_order_mark) const {

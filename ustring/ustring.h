@@ -366,7 +366,6 @@ private:
     };
     static ByteOrder byte_order_of(const char16_t* units, uint32_t count,
                                    int32_t encoding) noexcept;
-    uint32_t assign_utf16_in_one_pass(const char16_t* units, uint32_t limit, int32_t encoding);
     uint32_t stale_end() const noexcept;
 
     // An 8-bit form of the text, released with the wide one whenever the
