@@ -5,7 +5,7 @@
 # folder), the three "Preferences" keys of the directory-backed classes root
 # and the order in which they go, a key with a subkey, missing keys,
 # command-line arguments, no HOME, a data folder named with characters
-# beyond U+FFFF. Then traps planted where the user could
+# beyond U+FFFF and one named with surrogate halves as bytes. Then traps planted where the user could
 # plant them (links at any depth, a second name of an outside file, a FIFO,
 # a HOME whose text means another folder than the kernel reads, a key whose
 # removal is bound to fail): the objects outside must be exactly as before.
@@ -181,6 +181,29 @@ run_tool "$dir" HOME="$dir/home" XDG_DATA_HOME="$data"
 expect_absent "$data/com.quillmoor.tarn/params.dat"
 expect_present "$split/com.quillmoor.tarn/params.dat"
 expect_store "$dir/home/.config" 0 1 2
+
+# Text goes from the environment's bytes to code points, to the UTF-16 of
+# the services and back: names that cannot make that trip unchanged are
+# left alone, and so is whatever the changed name would reach.
+halves_scenario() {
+  scenario=$1
+  dir=$work/$2
+  local data=$dir/data-$3 rewritten=$dir/data-$4 before
+  make_store "$dir/home/.config"
+  mkdir -p "$data/com.quillmoor.tarn" "$rewritten"
+  printf x >"$data/com.quillmoor.tarn/params.dat"
+  printf y >"$rewritten/params.dat"
+  mkdir -p "$rewritten/com.quillmoor.tarn"
+  printf z >"$rewritten/com.quillmoor.tarn/params.dat"
+  before=$(snapshot "$data" && snapshot "$rewritten")
+  run_tool "$dir" HOME="$dir/home" XDG_DATA_HOME="$data"
+  [ "$(snapshot "$data" && snapshot "$rewritten")" = "$before" ] || fail "a data folder changed"
+  expect_store "$dir/home/.config" 0 1 2
+}
+halves_scenario "a data folder named with a pair's halves as bytes: neither it nor the folder of the paired character changes" \
+  halves $'\xED\xA0\xBD\xED\xB8\x80' $'\xF0\x9F\x98\x80'
+halves_scenario "a data folder ending in a lone high half: neither it nor the name the half and a separator would pair into changes" \
+  lone-high $'\xED\xA0\x80' $'\xF0\x90\x81\x9C'com.quillmoor.tarn
 
 scenario="no HOME"
 dir=$work/nohome
