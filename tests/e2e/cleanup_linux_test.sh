@@ -295,6 +295,11 @@ if [ "$(id -u)" -eq 0 ]; then
   # Another user, and how to run the tool as that user.
   other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   chmod 0711 "$work"
+  # A copy that the other user can reach and run: the build tree may lie
+  # in a folder only root may enter (a clone in a mktemp -d folder).
+  cp "$tool" "$work/tarn-cleanup"
+  chmod 0755 "$work/tarn-cleanup"
+  tool=$work/tarn-cleanup
 
   scenario="a key that cannot be removed keeps all its values (run as an unprivileged user)"
   dir=$work/unremovable
