@@ -154,14 +154,19 @@ TEST(UstringStrict, ReadsOnlyTheView) {
 }
 
 // The check of this level against the scalar one, over the block edges:
-// texts of four and more whole 64-byte blocks of three- and four-byte
-// sequences, at every offset, each with a hostile byte at every position
-// of a block and at the end.
+// texts of four and more whole 64-byte blocks of runs of one sequence
+// length (the values at the edges of each length's range among them), at
+// every offset, each with a hostile byte at every position of a block, and
+// cut at every length. The hostile bytes put overlong forms, surrogates and
+// values past U+10FFFF inside runs that are otherwise well-formed.
 TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
     const auto level = ustring_codec::active_kernels().first_malformed_utf8;
     const auto reference = ustring_codec::scalar::first_malformed_utf8;
-    const unsigned char hostile[] = {0x80, 0xBF, 0xC1, 0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
-    for (const std::string piece : {"\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xED\x9F\xBF"}) {
+    const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2,
+                                     0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
+    for (const std::string piece :
+         {"\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF",
+          "\xF0\x9F\x98\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
         for (std::size_t offset = 0; offset < 4; ++offset) {
             std::string text(offset, 'x');
             while (text.size() < 4 * 64 + 7) text += piece;
@@ -176,7 +181,7 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
                         << "offset " << offset << ", byte " << int(bad) << " at " << at;
                 }
             }
-            for (std::size_t cut = text.size() - 70; cut <= text.size(); ++cut) {
+            for (std::size_t cut = 0; cut <= text.size(); ++cut) {
                 ASSERT_EQ(level(bytes, bytes + cut), reference(bytes, bytes + cut))
                     << "cut " << cut;
             }

@@ -94,76 +94,174 @@ constexpr uint8_t kSecondHigh[16] = {
     kTooShort};
 }  // namespace utf8_error_bits
 
-// The error bits of a block of the vector type V, from its bytes and those
-// of the block before it. `Ops` gives, beside what first_malformed_utf8_blocks
+// The constants of the check, made once before its loop. Each goes
+// through Ops::held, which hides its value from the compiler: otherwise it
+// may make a constant again inside the loop, with a broadcast per block on
+// the port that the shuffles need.
+template <typename Ops>
+struct Utf8CheckConstants {
+    using V = decltype(Ops::zero());
+    V first_high = Ops::held(Ops::table(utf8_error_bits::kFirstHigh));
+    V first_low = Ops::held(Ops::table(utf8_error_bits::kFirstLow));
+    V second_high = Ops::held(Ops::table(utf8_error_bits::kSecondHigh));
+    V low_nibble = Ops::held(Ops::splat(0x0F));
+    V third_floor = Ops::held(Ops::splat(0xE0 - 0x80));
+    V fourth_floor = Ops::held(Ops::splat(0xF0 - 0x80));
+    V top_bit = Ops::held(Ops::splat(0x80));
+};
+
+// The error bits of a block of the vector type V, from its bytes and the
+// same bytes moved up by one, two and three (the bytes before the block
+// coming in first). `Ops` gives, beside what first_malformed_utf8_blocks
 // needs:
-//   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
-//                                       the last n of `previous` first
-//   V look_up(table, V nibbles)         table[nibble] for each byte
-//   V high_nibbles(V), low_nibbles(V)
+//   V table(const uint8_t (&)[16])     the table in every 16-byte lane
+//   V held(V)                           the value, opaque to the compiler
+//   V look_up(V table, V nibbles)       table[nibble] for each byte
+//   V shift_right_4(V)                  each byte's high nibble, moved down
+//                                       (bits of the next byte come in)
 //   V both(V, V), either(V, V), differ(V, V)       and, or, xor
 //   V minus(V, V)                       saturating subtraction per byte
 //   V splat(uint8_t)
 template <typename Ops, typename V>
-V utf8_block_errors(V input, V previous) {
-    using namespace utf8_error_bits;
-    const V prev1 = Ops::template before<1>(input, previous);
-    const V pairs = Ops::both(Ops::both(Ops::look_up(kFirstHigh, Ops::high_nibbles(prev1)),
-                                        Ops::look_up(kFirstLow, Ops::low_nibbles(prev1))),
-                              Ops::look_up(kSecondHigh, Ops::high_nibbles(input)));
+V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2, V prev3) {
+    const auto high_nibbles = [&k](V v) { return Ops::both(Ops::shift_right_4(v), k.low_nibble); };
+    const V pairs = Ops::both(Ops::both(Ops::look_up(k.first_high, high_nibbles(prev1)),
+                                        Ops::look_up(k.first_low, Ops::both(prev1, k.low_nibble))),
+                              Ops::look_up(k.second_high, high_nibbles(input)));
     // 0x80 where the byte must be the third (two after a lead from E0 on)
     // or the fourth (three after a lead from F0 on) of a sequence.
-    const V third = Ops::minus(Ops::template before<2>(input, previous), Ops::splat(0xE0 - 0x80));
-    const V fourth = Ops::minus(Ops::template before<3>(input, previous), Ops::splat(0xF0 - 0x80));
-    const V expected = Ops::both(Ops::either(third, fourth), Ops::splat(0x80));
+    const V third = Ops::minus(prev2, k.third_floor);
+    const V fourth = Ops::minus(prev3, k.fourth_floor);
+    const V expected = Ops::both(Ops::either(third, fourth), k.top_bit);
     return Ops::differ(pairs, expected);
 }
 
-// The offset of the first ill-formed sequence in [first, last), as
-// scalar::first_malformed_utf8 gives it. `Ops` gives, for its vector type
-// V of Ops::kBlock bytes, what utf8_block_errors needs and:
+// Checks the whole blocks from p on, moving p past those that pass: to the
+// input's last bytes, fewer than a block, and returns true; or to a block
+// that does not pass, and returns false. `cut` tells whether the bytes
+// before p end inside a sequence (a block passes only with all its
+// sequences whole or cut by its end).
+//
+// Blocks of plain ASCII, and runs of well-formed sequences of one length
+// from a lead, pass by quicker tests, as they make up most of the text of
+// a language; any other block is classified whole. The bytes before a
+// block are read again from the input rather than carried over in a
+// register, which spares the shuffles that would move them in.
+//
+// `Ops` gives, for its vector type V of Ops::kBlock bytes, what
+// utf8_block_errors needs and:
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
 //   bool any(V)                         a byte is nonzero
 //   V zero()
-//   V last_bytes_limit()                 0xFF but for the last three bytes:
+//   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
+//                                       the last n of `previous` first
+//   V last_bytes_limit()                0xFF but for the last three bytes:
 //                                       0xEF, 0xDF, 0xBF, above which they
 //                                       lead a sequence the block cuts
+//   Runs                                the tests of runs, made once:
+//     bool two_byte(V) const            the block is kBlock / 2 well-formed
+//                                       two-byte sequences
+//     bool three_byte(V) const          the block begins with kThreeByteRun
+//                                       bytes of well-formed three-byte
+//                                       sequences
+//     bool four_byte(V) const           the block is kBlock / 4 well-formed
+//                                       four-byte sequences
 template <typename Ops>
-std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last) {
+bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
+                       const unsigned char*& p, bool& cut) {
     using V = decltype(Ops::zero());
-    constexpr std::size_t kBlock = Ops::kBlock;
-    const unsigned char* p = first;
-    V previous = Ops::zero();
-    V cut = Ops::zero();  // the block before ends inside a sequence
-    // Hands over to the scalar check at the start of the sequence that
-    // reaches into the block at p: every byte before it has passed.
-    auto scalar_from = [&](const unsigned char* block) {
-        const unsigned char* start = block;
-        while (start > first && block - start < 3 && (start[-1] & 0xC0) == 0x80) --start;
-        if (start > first && (start[-1] & 0xC0) != 0x80 && start[-1] >= 0xC0) --start;
-        return std::size_t(start - first) + scalar::first_malformed_utf8(start, last);
-    };
-    while (std::size_t(last - p) >= kBlock) {
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    if (last - p < kBlock) return true;  // before any constant is made
+    const Utf8CheckConstants<Ops> constants;
+    const V cut_limit = Ops::held(Ops::last_bytes_limit());
+    const typename Ops::Runs runs;
+    constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
+    int run_tests_skipped = 0;
+    while (last - p >= kBlock) {
         const V input = Ops::load(p);
         if (Ops::is_ascii(input)) {
-            if (Ops::any(cut)) return scalar_from(p);
-            cut = Ops::zero();
-        } else {
-            if (Ops::any(utf8_block_errors<Ops>(input, previous))) return scalar_from(p);
-            cut = Ops::minus(input, Ops::last_bytes_limit());
+            if (cut) return false;
+            p += kBlock;
+            continue;
         }
-        previous = input;
+        if (run_tests_skipped != 0) {
+            --run_tests_skipped;
+        } else if (!cut) {
+            // A run goes on while its test passes, in a loop of its own.
+            const unsigned lead = *p;
+            if (lead >= 0xC2 && lead < 0xE0 && runs.two_byte(input)) {
+                do p += kBlock;
+                while (last - p >= kBlock && runs.two_byte(Ops::load(p)));
+                continue;
+            }
+            if (lead >= 0xE0 && lead < 0xF0 && runs.three_byte(input)) {
+                do p += Ops::kThreeByteRun;
+                while (last - p >= kBlock && runs.three_byte(Ops::load(p)));
+                continue;
+            }
+            if (lead >= 0xF0 && lead < 0xF5 && runs.four_byte(input)) {
+                do p += kBlock;
+                while (last - p >= kBlock && runs.four_byte(Ops::load(p)));
+                continue;
+            }
+            // Text of mixed lengths fails the tests as often as not, and a
+            // branch that cannot be foreseen costs more than a run saves.
+            run_tests_skipped = kRunTestPause;
+        }
+        const bool at_first = p == first;
+        const V prev1 = at_first ? Ops::template before<1>(input, Ops::zero()) : Ops::load(p - 1);
+        const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
+        const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
+        if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) return false;
+        cut = Ops::any(Ops::minus(input, cut_limit));
         p += kBlock;
     }
-    // The last bytes, followed by zero bytes: ASCII, which shows a sequence
-    // the end cuts.
-    unsigned char tail[kBlock] = {};
-    if (p != last) std::memcpy(tail, p, std::size_t(last - p));  // p may be null when empty
-    const V input = Ops::load(tail);
-    if (Ops::any(utf8_block_errors<Ops>(input, previous)) || (p == last && Ops::any(cut)))
-        return scalar_from(p);
-    return std::size_t(last - first);
+    return true;
+}
+
+// True when the input's last bytes from p on, fewer than a block, are
+// well-formed, and so is the sequence that the bytes before p may have
+// left cut. They are checked as a block followed by zero bytes: ASCII,
+// which shows a sequence the end cuts. `Ops` gives, beside what
+// whole_blocks_pass needs:
+//   V load_tail(p, count)               the `count` bytes at p (fewer than
+//                                       kBlock), then zero bytes
+template <typename Ops>
+bool last_bytes_pass(const unsigned char* first, const unsigned char* p,
+                     const unsigned char* last) {
+    using V = decltype(Ops::zero());
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    const V input = Ops::load_tail(p, std::size_t(last - p));
+    V previous = Ops::zero();
+    if (p - first >= kBlock) {
+        previous = Ops::load(p - kBlock);
+    } else if (p != first) {
+        unsigned char before[kBlock] = {};
+        std::memcpy(before + kBlock - 3, p - 3, 3);  // the blocks took more than 3 bytes
+        previous = Ops::load(before);
+    }
+    const Utf8CheckConstants<Ops> constants;
+    return !Ops::any(utf8_block_errors<Ops>(
+        constants, input, Ops::template before<1>(input, previous),
+        Ops::template before<2>(input, previous), Ops::template before<3>(input, previous)));
+}
+
+// The offset of the first ill-formed sequence in [first, last), as
+// scalar::first_malformed_utf8 gives it.
+template <typename Ops>
+std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last) {
+    const unsigned char* p = first;
+    bool cut = false;
+    if (whole_blocks_pass<Ops>(first, last, p, cut) && last_bytes_pass<Ops>(first, p, last)) {
+        return std::size_t(last - first);
+    }
+    // Every byte before the sequence that reaches into the block at p has
+    // passed: the scalar check goes on from that sequence's start.
+    const unsigned char* start = p;
+    while (start > first && p - start < 3 && (start[-1] & 0xC0) == 0x80) --start;
+    if (start > first && (start[-1] & 0xC0) != 0x80 && start[-1] >= 0xC0) --start;
+    return std::size_t(start - first) + scalar::first_malformed_utf8(start, last);
 }
 
 }  // namespace
