@@ -1,15 +1,14 @@
-// UTF-8 to code points with SSE2, 16 bytes a block: a block that is a run
-// of two- or four-byte sequences, each lead and continuation byte where it
-// belongs, is decoded at once, which the scalar steps cannot match. Any
-// other block (plain ASCII too, which the scalar steps widen as fast) goes
-// to the scalar steps, which give the reference result by definition; so
-// do the last bytes of the input.
+// UTF-8 to code points with SSE2: the scalar steps (scalar/utf8_steps.h),
+// whose runs of two- or four-byte sequences, sixteen bytes each, are
+// decoded in 128-bit lanes, which the scalar steps' 64-bit ones cannot
+// match. Plain ASCII and three-byte runs go no faster here, so they keep
+// the scalar steps' own ways; nothing is handed over between two loops.
 
 #include <emmintrin.h>
 
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
-#include "ustring/internal/codec/x86/utf8_block_loop.h"
+#include "ustring/internal/codec/scalar/utf8_steps.h"
 
 namespace ustring_codec {
 namespace sse2 {
@@ -54,21 +53,19 @@ bool take_four_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) 
     return true;
 }
 
-bool take_block(const unsigned char*& p, uint32_t*& out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// A run from the lead at p (0xC0 or more), with decode_run's contract.
+bool take_run(const unsigned char*& p, uint32_t*& out) {
     const unsigned lead = *p;
-    // ASCII, like three-byte runs, goes no faster here than in the scalar
-    // steps, which widen it sixteen bytes at a time.
-    if (lead < 0xC0) return false;
+    if (lead >= 0xE0 && lead < 0xF0) return decode_run(p, out);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     if (lead < 0xE0) return take_two_byte_run(bytes, p, out);
-    if (lead < 0xF0) return false;  // the scalar steps take three-byte runs
     return take_four_byte_run(bytes, p, out);
 }
 
 }  // namespace
 
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    return decode_utf8_blocks<16>(first, last, out, take_block);
+    return decode_utf8_with(first, last, out, take_run);
 }
 
 // SSE2 has no byte shuffle to look the error bits up with: the scalar
