@@ -22,14 +22,6 @@ const char* level_name(Level level);
 // The reference functions, one code point or unit at a time.
 namespace scalar {
 #include "ustring/internal/codec/functions.h"
-
-// The scalar decoder's steps, for a vector kernel to hand over what its
-// blocks cannot take: decodes sequences (and runs of them) from p on while
-// p < until, moving p and out past them, with exactly decode_utf8's result.
-// Returns false, at p, on a zero byte where a sequence starts (the end of
-// the text). Sixteen bytes from every p < until on are read: until + 15
-// must not pass the input's end. Writes stay inside decode_utf8's room.
-bool decode_utf8_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out);
 }  // namespace scalar
 
 // The codec functions of one level. Each gives, for every input, exactly

@@ -19,6 +19,7 @@
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
+#include "ustring/internal/codec/x86/utf8_runs_128.h"
 
 namespace ustring_codec {
 namespace avx2 {
@@ -298,11 +299,11 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         // up to a block ahead, reading no more than 16 bytes from each.
         const unsigned char* until =
             last - p > std::ptrdiff_t(kBlock) + 15 ? p + kBlock : last - 15;
-        if (!scalar::decode_utf8_steps(p, until, out)) return out;
+        if (!decode_utf8_steps_128(p, until, out)) return out;
     }
     // The bytes carried over belong to a sequence already decoded.
     p += __builtin_popcount(carried);
-    return scalar::decode_utf8(p, last, out);
+    return decode_utf8_128(p, last, out);
 }
 
 }  // namespace avx2

@@ -26,6 +26,7 @@
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
+#include "ustring/internal/codec/x86/utf8_runs_128.h"
 
 namespace ustring_codec {
 namespace avx512 {
@@ -269,9 +270,9 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         // The scalar steps take at least one sequence, and those after it
         // up to a block ahead; the last bytes all go to the scalar decoder.
         if (left < kBlock + 15) break;
-        if (!scalar::decode_utf8_steps(p, p + kBlock, out)) return out;
+        if (!decode_utf8_steps_128(p, p + kBlock, out)) return out;
     }
-    return scalar::decode_utf8(p, last, out);
+    return decode_utf8_128(p, last, out);
 }
 
 }  // namespace avx512

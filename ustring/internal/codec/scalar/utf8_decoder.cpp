@@ -6,11 +6,6 @@
 namespace ustring_codec {
 namespace scalar {
 
-bool decode_utf8_steps(const unsigned char*& position, const unsigned char* until,
-                       uint32_t*& written) {
-    return decode_utf8_steps_with(position, until, written, decode_run);
-}
-
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     return decode_utf8_with(first, last, out, decode_run);
 }

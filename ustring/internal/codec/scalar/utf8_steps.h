@@ -184,8 +184,13 @@ inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
     return true;
 }
 
-// The steps of scalar::decode_utf8_steps (levels.h), with `take_run(p,
-// out)` in the place of decode_run: it has decode_run's contract.
+// The scalar decoder's steps, also for a vector kernel to hand over what
+// its blocks cannot take: decodes sequences (and runs of them, by
+// `take_run(p, out)`, which has decode_run's contract) from p on while
+// p < until, moving p and out past them, with exactly decode_utf8's result.
+// Returns false, at p, on a zero byte where a sequence starts (the end of
+// the text). Sixteen bytes from every p < until on are read: until + 15
+// must not pass the input's end. Writes stay inside decode_utf8's room.
 template <typename TakeRun>
 bool decode_utf8_steps_with(const unsigned char*& position, const unsigned char* until,
                             uint32_t*& written, TakeRun take_run) {
@@ -212,7 +217,8 @@ bool decode_utf8_steps_with(const unsigned char*& position, const unsigned char*
     return p >= until;
 }
 
-// scalar::decode_utf8 (functions.h), with `take_run` as above.
+// Decodes [first, last) as decode_utf8 does (functions.h), with `take_run`
+// as above.
 template <typename TakeRun>
 uint32_t* decode_utf8_with(const unsigned char* first, const unsigned char* last, uint32_t* out,
                            TakeRun take_run) {
