@@ -118,8 +118,19 @@ struct ZeroScan {
             _mm256_movemask_epi8(_mm256_cmpeq_epi16(units, _mm256_setzero_si256())));
     }
     static __m256i load_block(const char16_t* units) { return load(units); }
+    // The last units: their whole 32-bit words through a masked load, which
+    // reads nothing past them, and an odd last unit alone.
     static uint32_t count_rest(const char16_t* units, uint32_t count) {
-        return scalar::count_utf16_units(units, count);
+        const uint32_t words = count / 2;
+        const __m256i word_lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(words)),
+                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i loaded =
+            _mm256_maskload_epi32(reinterpret_cast<const int*>(units), word_lanes);
+        const uint32_t loaded_bytes = words >= 8 ? ~0u : (1u << (4 * words)) - 1;
+        const uint32_t zeros = zero_bits(loaded) & loaded_bytes;
+        if (zeros != 0) return static_cast<uint32_t>(__builtin_ctz(zeros)) / 2;
+        if (count % 2 != 0 && units[count - 1] == 0) return count - 1;
+        return count;
     }
 };
 
@@ -178,7 +189,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }
-    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
+    end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }
 

@@ -135,7 +135,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_block(units, plan.pair_starts, plan.kept, out);
         p += plan.used;
     }
-    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
+    end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
     // The last units, read with a mask: the lanes past the input read as
     // zero, which is the partner a high surrogate in the last unit takes
     // when the text's zero unit follows; otherwise that one stays alone.

@@ -158,7 +158,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
         out = decode_planned_block(units, plan, out);
         p += plan.used;
     }
-    end_at_zero_unit<kStopAtZero>(p, last, last_is_zero_unit, stop);
+    end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }
 

@@ -77,17 +77,15 @@ bool ends_in_block(typename Scan::Block units, const char16_t* p, const char16_t
 // last_is_zero_unit is set), otherwise the first zero unit among the fewer
 // than a block's units [p, last), or last. Sets *stop to it. Does nothing
 // for a decoding that does not stop at a zero unit.
-template <bool kStopAtZero>
+template <bool kStopAtZero, typename Scan>
 void end_at_zero_unit(const char16_t* p, const char16_t*& last, bool& last_is_zero_unit,
                       const char16_t** stop) {
     if (!kStopAtZero) return;
     if (!last_is_zero_unit) {
-        // A loop of its own rather than std::find: a library template's
-        // out-of-line copy could be another level's (see above).
-        const char16_t* zero = p;
-        while (zero != last && *zero != 0) ++zero;
-        last_is_zero_unit = zero != last;
-        last = zero;
+        const uint32_t left = static_cast<uint32_t>(last - p);
+        const uint32_t before_zero = Scan::count_rest(p, left);
+        last_is_zero_unit = before_zero != left;
+        last = p + before_zero;
     }
     *stop = last;
 }
