@@ -119,7 +119,7 @@ void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode
 }
 
 // The end of the slots that may hold something other than zero.
-uint32_t ustring::stale_end() const noexcept { return std::max(dirty_end_, length_); }
+inline uint32_t ustring::stale_end() const noexcept { return std::max(dirty_end_, length_); }
 
 // Makes the decoded code points up to `end` the text: zeroes the slots
 // after it that the decoder may have written or an earlier text left
@@ -128,7 +128,14 @@ void ustring::finish_decoding(uint32_t* end) noexcept {
     const auto length = static_cast<uint32_t>(end - buffer_);
     const uint32_t written =
         std::min<uint64_t>(capacity_, uint64_t(length) + ustring_codec::kMostSlotsPastEnd);
-    zero_slots(end, buffer_ + std::max(stale_end(), written));
+    const uint32_t zero_end = std::max(stale_end(), written);
+    if (zero_end - length == ustring_codec::kMostSlotsPastEnd) {
+        // The usual case, a decoding into a buffer with room to spare: a
+        // fixed size, which takes a store or two rather than a call.
+        std::memset(end, 0, ustring_codec::kMostSlotsPastEnd * sizeof(uint32_t));
+    } else {
+        zero_slots(end, buffer_ + zero_end);
+    }
     length_ = length;
     dirty_end_ = 0;
 }
@@ -257,8 +264,8 @@ uint32_t ustring::assign_utf16(const char16_t* units, uint32_t byte_count, int32
 
 // The byte order of `count` units (a mark, then the encoding code, which
 // wins) and how many units the mark takes.
-ustring::ByteOrder ustring::byte_order_of(const char16_t* units, uint32_t count,
-                                          int32_t encoding) noexcept {
+inline ustring::ByteOrder ustring::byte_order_of(const char16_t* units, uint32_t count,
+                                                 int32_t encoding) noexcept {
     ByteOrder order{false, 0};
     if (count >= 1 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
         order.big_endian = units[0] == 0xFFFE;
