@@ -223,6 +223,32 @@ void widen_ascii(__m512i bytes, uint32_t* out) {
     _mm512_storeu_si512(out + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
 }
 
+// The last `count` bytes of the input (fewer than a block, loaded with a
+// mask), when they are plain ASCII, as a short name often is: widened with
+// masked stores, which write exactly their slots.
+bool take_ascii_tail(__m512i bytes, uint32_t count, uint32_t*& out) {
+    const uint64_t lanes = below(count);
+    if (((_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) & lanes) != 0) {
+        return false;
+    }
+    const auto quarter = [lanes](int k) { return static_cast<__mmask16>(lanes >> (16 * k)); };
+    _mm512_mask_storeu_epi32(out, quarter(0), _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
+    if (count > 16) {
+        _mm512_mask_storeu_epi32(out + 16, quarter(1),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 1)));
+    }
+    if (count > 32) {
+        _mm512_mask_storeu_epi32(out + 32, quarter(2),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 2)));
+    }
+    if (count > 48) {
+        _mm512_mask_storeu_epi32(out + 48, quarter(3),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
+    }
+    out += count;
+    return true;
+}
+
 }  // namespace
 
 // Blocks follow one another 64 bytes apart as long as each is whole text,
@@ -248,6 +274,8 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
             continue;
         }
         if (left >= kBlock && carried == 0 && take_run(bytes, p, out)) continue;
+        if (left < kBlock && carried == 0 && take_ascii_tail(bytes, uint32_t(left), out))
+            return out;
         // The bytes past the input's end read as zero, which stops the text.
         const __m512i next = left > kBlock
                                  ? _mm512_maskz_loadu_epi8(below(left - kBlock) & 7, p + kBlock)
