@@ -289,12 +289,18 @@ struct PairCount {
     }
 };
 
+// What each function returns through (utf16_functions.h).
+template <typename T>
+T leave(T result) {
+    return with_upper_halves_cleared(result);
+}
+
 }  // namespace
 
 #include "ustring/internal/codec/x86/utf16_functions.h"
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
-    return utf16_length_by_lane_counts<PairCount>(first, last);
+    return leave(utf16_length_by_lane_counts<PairCount>(first, last));
 }
 
 }  // namespace avx2

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 
+#include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
@@ -260,15 +261,13 @@ uint32_t* decode_part(const unsigned char* p, const Utf8BlockClasses& classes, u
     return decode_leads(p, leads, out);
 }
 
-}  // namespace
-
 // Blocks follow one another 32 bytes apart as long as each is whole text,
 // so that finding where the next one starts waits for no decoding; the
 // sequence begun at a block's end is decoded with it, its bytes in the next
 // block carried over as already checked. A block that is not whole text
 // gives its provable prefix, or, when it has none, goes to the scalar steps,
 // and the blocks start again from there.
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint32_t carried = 0;
     while (last - p >= kBlockReach) {
@@ -304,6 +303,12 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
     // The bytes carried over belong to a sequence already decoded.
     p += __builtin_popcount(carried);
     return decode_utf8_128(p, last, out);
+}
+
+}  // namespace
+
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    return with_upper_halves_cleared(decode_blocks(first, last, out));
 }
 
 }  // namespace avx2

@@ -228,6 +228,12 @@ char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t
     return encode_block<kBigEndian>(_mm512_maskz_loadu_epi32(lanes, p), lanes, out);
 }
 
+// What each function returns through (utf16_functions.h).
+template <typename T>
+T leave(T result) {
+    return with_upper_halves_cleared(result);
+}
+
 }  // namespace
 
 #include "ustring/internal/codec/x86/utf16_functions.h"
@@ -240,7 +246,7 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
     }
     const auto lanes = static_cast<__mmask16>(first_lanes(static_cast<unsigned>(last - p)));
     pairs += _mm_popcnt_u32(pair_lanes(_mm512_maskz_loadu_epi32(lanes, p)) & lanes);
-    return static_cast<uint64_t>(last - first) + pairs;
+    return leave(static_cast<uint64_t>(last - first) + pairs);
 }
 
 }  // namespace avx512

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 
+#include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
@@ -249,8 +250,6 @@ bool take_ascii_tail(__m512i bytes, uint32_t count, uint32_t*& out) {
     return true;
 }
 
-}  // namespace
-
 // Blocks follow one another 64 bytes apart as long as each is whole text,
 // so that finding where the next one starts waits for no decoding; the
 // sequence begun at a block's end is decoded with it, its bytes in the next
@@ -260,7 +259,7 @@ bool take_ascii_tail(__m512i bytes, uint32_t count, uint32_t*& out) {
 //
 // Every slot written holds a code point of the result, so no more slots are
 // written than there are bytes.
-uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint64_t carried = 0;
     while (p < last) {
@@ -301,6 +300,12 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
         if (!decode_utf8_steps_128(p, p + kBlock, out)) return out;
     }
     return decode_utf8_128(p, last, out);
+}
+
+}  // namespace
+
+uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
+    return with_upper_halves_cleared(decode_blocks(first, last, out));
 }
 
 }  // namespace avx512

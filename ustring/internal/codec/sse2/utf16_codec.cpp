@@ -241,6 +241,12 @@ struct PairCount {
     }
 };
 
+// What each function returns through (utf16_functions.h).
+template <typename T>
+T leave(T result) {
+    return result;
+}
+
 }  // namespace
 
 #include "ustring/internal/codec/x86/utf16_functions.h"

@@ -16,3 +16,21 @@
 #else
 #include <immintrin.h>
 #endif
+
+namespace ustring_codec {
+namespace {
+
+// What an entry point of a level that uses 256- or 512-bit registers
+// returns through: `result`, with the upper halves of the vector registers
+// cleared, as code built without AVX expects after a call (otherwise each
+// of its legacy SSE instructions pays for them). The compiler is meant to
+// clear them itself, and misses some paths, such as a tail call to a
+// helper that takes a vector. Only for files built with AVX.
+template <typename T>
+inline T with_upper_halves_cleared(T result) {
+    _mm256_zeroupper();
+    return result;
+}
+
+}  // namespace
+}  // namespace ustring_codec
