@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
 
@@ -21,6 +22,7 @@ struct Ops {
     static __m256i load(const unsigned char* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
+    static constexpr bool kMaskedLoads = false;
     static __m256i load_tail(const unsigned char* p, std::size_t count) {
         unsigned char padded[kBlock] = {};
         if (count != 0) std::memcpy(padded, p, count);  // p may be null
@@ -130,7 +132,7 @@ struct Ops {
 }  // namespace
 
 std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return first_malformed_utf8_blocks<Ops>(first, last);
+    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last));
 }
 
 }  // namespace avx2

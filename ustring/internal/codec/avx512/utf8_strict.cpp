@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
 
@@ -26,8 +27,14 @@ struct Ops {
 
     static __m512i zero() { return _mm512_setzero_si512(); }
     static __m512i load(const unsigned char* p) { return _mm512_loadu_si512(p); }
-    static __m512i load_tail(const unsigned char* p, std::size_t count) {
-        return _mm512_maskz_loadu_epi8((1ull << count) - 1, p);
+    static constexpr bool kMaskedLoads = true;
+    static __m512i load_between(const unsigned char* from, const unsigned char* begin,
+                                const unsigned char* end) {
+        const std::ptrdiff_t stop = end - from;  // below kBlock + 3
+        uint64_t lanes = stop >= 64 ? ~0ull : stop <= 0 ? 0 : (1ull << stop) - 1;
+        const std::ptrdiff_t start = begin - from;  // at most 3
+        if (start > 0) lanes &= ~((1ull << start) - 1);
+        return _mm512_maskz_loadu_epi8(lanes, from);
     }
     static bool is_ascii(__m512i v) { return _mm512_movepi8_mask(v) == 0; }
     static bool any(__m512i v) { return _mm512_test_epi8_mask(v, v) != 0; }
@@ -92,8 +99,9 @@ struct Ops {
         // 32 sequences, each 16-bit lane a lead 110xxxxx from C2 on and
         // then a continuation byte.
         bool two_byte(__m512i v) const {
-            return (_mm512_cmpneq_epi16_mask(_mm512_and_si512(v, two_marks), two_bits) |
-                    _mm512_testn_epi16_mask(v, two_overlong)) == 0;
+            const __mmask32 marked =
+                _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, two_marks), two_bits);
+            return all_of(_mm512_mask_test_epi16_mask(marked, v, two_overlong));
         }
 
         // 16 sequences in the first 48 bytes, each spread into a 32-bit
@@ -105,10 +113,12 @@ struct Ops {
                 _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, three_spread, v);
             const __m512i top =
                 _mm512_maddubs_epi16(_mm512_and_si512(sequences, three_top_bits), top_weights);
-            return (_mm512_cmpneq_epi32_mask(_mm512_and_si512(sequences, three_marks), three_bits) |
-                    _mm512_cmplt_epu32_mask(top, three_least) |
-                    _mm512_cmpeq_epi32_mask(_mm512_and_si512(top, surrogate_mask),
-                                            surrogate_bits)) == 0;
+            __mmask16 good =
+                _mm512_cmpeq_epi32_mask(_mm512_and_si512(sequences, three_marks), three_bits);
+            good = _mm512_mask_cmpge_epu32_mask(good, top, three_least);
+            good = _mm512_mask_cmpneq_epi32_mask(good, _mm512_and_si512(top, surrogate_mask),
+                                                 surrogate_bits);
+            return all_of(good);
         }
 
         // 16 sequences, each 32-bit lane a lead 11110xxx and three
@@ -118,9 +128,16 @@ struct Ops {
         bool four_byte(__m512i v) const {
             const __m512i top =
                 _mm512_maddubs_epi16(_mm512_and_si512(v, four_top_bits), top_weights);
-            return (_mm512_cmpneq_epi32_mask(_mm512_and_si512(v, four_marks), four_bits) |
-                    _mm512_test_epi32_mask(_mm512_sub_epi32(top, plane_1), past_plane_16)) == 0;
+            const __mmask16 marked =
+                _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, four_marks), four_bits);
+            return all_of(_mm512_mask_testn_epi32_mask(marked, _mm512_sub_epi32(top, plane_1),
+                                                       past_plane_16));
         }
+
+        // Every lane passed: the tests are chained through their masks and
+        // read once, without moving each mask to a general register.
+        static bool all_of(__mmask32 lanes) { return _kortestc_mask32_u8(lanes, lanes) != 0; }
+        static bool all_of(__mmask16 lanes) { return _kortestc_mask16_u8(lanes, lanes) != 0; }
     };
 
     // 0xFF but for the last three bytes, above which they lead a sequence
@@ -138,7 +155,7 @@ struct Ops {
 }  // namespace
 
 std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return first_malformed_utf8_blocks<Ops>(first, last);
+    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last));
 }
 
 }  // namespace avx512

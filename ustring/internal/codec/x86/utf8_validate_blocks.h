@@ -167,42 +167,49 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
 //                                       sequences
 //     bool four_byte(V) const           the block is kBlock / 4 well-formed
 //                                       four-byte sequences
+// Moves p past the run of well-formed sequences of one length that begins
+// at p, its lead `lead`, in whole blocks, while the run's test passes; does
+// not move p when the first block fails it. The tests' constants are made
+// here, once per run, so that text with no run does not pay for them.
+template <typename Ops>
+[[gnu::noinline]] const unsigned char* past_run(const unsigned char* p, const unsigned char* last,
+                                                unsigned lead) {
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    const typename Ops::Runs runs;
+    if (lead < 0xE0) {
+        while (last - p >= kBlock && runs.two_byte(Ops::load(p))) p += kBlock;
+    } else if (lead < 0xF0) {
+        while (last - p >= kBlock && runs.three_byte(Ops::load(p))) p += Ops::kThreeByteRun;
+    } else {
+        while (last - p >= kBlock && runs.four_byte(Ops::load(p))) p += kBlock;
+    }
+    return p;
+}
+
 template <typename Ops>
 bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
-                       const unsigned char*& p, bool& cut) {
+                       const unsigned char*& at, bool& cut) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
-    if (last - p < kBlock) return true;  // before any constant is made
+    if (last - at < kBlock) return true;  // before any constant is made
+    const unsigned char* p = at;          // kept in a register, not written back each block
     const Utf8CheckConstants<Ops> constants;
     const V cut_limit = Ops::held(Ops::last_bytes_limit());
-    const typename Ops::Runs runs;
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
     int run_tests_skipped = 0;
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
         if (Ops::is_ascii(input)) {
-            if (cut) return false;
+            if (cut) break;
             p += kBlock;
             continue;
         }
         if (run_tests_skipped != 0) {
             --run_tests_skipped;
-        } else if (!cut) {
-            // A run goes on while its test passes, in a loop of its own.
-            const unsigned lead = *p;
-            if (lead >= 0xC2 && lead < 0xE0 && runs.two_byte(input)) {
-                do p += kBlock;
-                while (last - p >= kBlock && runs.two_byte(Ops::load(p)));
-                continue;
-            }
-            if (lead >= 0xE0 && lead < 0xF0 && runs.three_byte(input)) {
-                do p += Ops::kThreeByteRun;
-                while (last - p >= kBlock && runs.three_byte(Ops::load(p)));
-                continue;
-            }
-            if (lead >= 0xF0 && lead < 0xF5 && runs.four_byte(input)) {
-                do p += kBlock;
-                while (last - p >= kBlock && runs.four_byte(Ops::load(p)));
+        } else if (!cut && *p >= 0xC2 && *p < 0xF5) {
+            const unsigned char* run_end = past_run<Ops>(p, last, *p);
+            if (run_end != p) {
+                p = run_end;
                 continue;
             }
             // Text of mixed lengths fails the tests as often as not, and a
@@ -213,11 +220,12 @@ bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
         const V prev1 = at_first ? Ops::template before<1>(input, Ops::zero()) : Ops::load(p - 1);
         const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
-        if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) return false;
+        if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) break;
         cut = Ops::any(Ops::minus(input, cut_limit));
         p += kBlock;
     }
-    return true;
+    at = p;
+    return last - p < kBlock;
 }
 
 // True when the input's last bytes from p on, fewer than a block, are
@@ -225,6 +233,11 @@ bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
 // left cut. They are checked as a block followed by zero bytes: ASCII,
 // which shows a sequence the end cuts. `Ops` gives, beside what
 // whole_blocks_pass needs:
+//   bool kMaskedLoads                   loads through a byte mask read nothing
+//                                       that the mask leaves out; then
+//   V load_between(from, begin, end)    the block at `from`, its bytes
+//                                       outside [begin, end) read as zero;
+//   otherwise
 //   V load_tail(p, count)               the `count` bytes at p (fewer than
 //                                       kBlock), then zero bytes
 template <typename Ops>
@@ -232,19 +245,28 @@ bool last_bytes_pass(const unsigned char* first, const unsigned char* p,
                      const unsigned char* last) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
-    const V input = Ops::load_tail(p, std::size_t(last - p));
-    V previous = Ops::zero();
-    if (p - first >= kBlock) {
-        previous = Ops::load(p - kBlock);
-    } else if (p != first) {
-        unsigned char before[kBlock] = {};
-        std::memcpy(before + kBlock - 3, p - 3, 3);  // the blocks took more than 3 bytes
-        previous = Ops::load(before);
-    }
     const Utf8CheckConstants<Ops> constants;
-    return !Ops::any(utf8_block_errors<Ops>(
-        constants, input, Ops::template before<1>(input, previous),
-        Ops::template before<2>(input, previous), Ops::template before<3>(input, previous)));
+    if constexpr (Ops::kMaskedLoads) {
+        // Each byte and the three before it straight from the input, which
+        // a short text, all last bytes, needs no shuffle for.
+        const V errors = utf8_block_errors<Ops>(
+            constants, Ops::load_between(p, first, last), Ops::load_between(p - 1, first, last),
+            Ops::load_between(p - 2, first, last), Ops::load_between(p - 3, first, last));
+        return !Ops::any(errors);
+    } else {
+        const V input = Ops::load_tail(p, std::size_t(last - p));
+        V previous = Ops::zero();
+        if (p - first >= kBlock) {
+            previous = Ops::load(p - kBlock);
+        } else if (p != first) {
+            unsigned char before[kBlock] = {};
+            std::memcpy(before + kBlock - 3, p - 3, 3);  // the blocks took more than 3 bytes
+            previous = Ops::load(before);
+        }
+        return !Ops::any(utf8_block_errors<Ops>(
+            constants, input, Ops::template before<1>(input, previous),
+            Ops::template before<2>(input, previous), Ops::template before<3>(input, previous)));
+    }
 }
 
 // The offset of the first ill-formed sequence in [first, last), as
