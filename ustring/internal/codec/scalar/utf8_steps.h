@@ -1,10 +1,10 @@
 #pragma once
 
-// The scalar UTF-8 decoder's steps, for the scalar level and for a vector
-// level that decodes the runs of sequences of one length its own way (the
-// SSE2 level): one loop over the input, one sequence at a time, where a
-// run of plain ASCII bytes is widened up to sixteen at once and a run of
-// sequences of one length is decoded at once by the `take_run` given.
+// The scalar UTF-8 decoder's steps, for the scalar level and for the x86
+// levels, which decode some runs their own way (x86/utf8_runs_128.h): one
+// loop over the input, one sequence at a time, where a run of plain ASCII
+// bytes is widened up to sixteen at once and a run of sequences of one
+// length is decoded at once by the `take_run` given.
 //
 // Everything here is in an unnamed namespace: each level's file is compiled
 // with its own target options, and a shared out-of-line copy could hand one
