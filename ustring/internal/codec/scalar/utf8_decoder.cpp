@@ -7,7 +7,7 @@ namespace ustring_codec {
 namespace scalar {
 
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    return decode_utf8_with(first, last, out, decode_run);
+    return decode_utf8_with(first, last, out, ScalarRuns{});
 }
 
 }  // namespace scalar

@@ -159,6 +159,12 @@ inline bool decode_run(const unsigned char*& p, uint32_t*& out) {
     return true;
 }
 
+// decode_run as a type of its own, so that the steps' loop is made for it
+// and calls it inline (through a function pointer, -O2 builds call it).
+struct ScalarRuns {
+    bool operator()(const unsigned char*& p, uint32_t*& out) const { return decode_run(p, out); }
+};
+
 // One step at p: a run of up to 16 plain ASCII bytes, or one sequence.
 // Moves p and out past what it decoded and returns false, having decoded
 // nothing, at a zero byte. Sixteen bytes from p on must be readable. With

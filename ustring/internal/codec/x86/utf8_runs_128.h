@@ -60,7 +60,7 @@ bool take_four_byte_run(__m128i bytes, const unsigned char*& p, uint32_t*& out) 
 }
 
 // A run from the lead at p (0xC0 or more), with decode_run's contract.
-bool take_run(const unsigned char*& p, uint32_t*& out) {
+inline bool take_run(const unsigned char*& p, uint32_t*& out) {
     const unsigned lead = *p;
     if (lead >= 0xE0 && lead < 0xF0) return decode_run(p, out);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -68,16 +68,21 @@ bool take_run(const unsigned char*& p, uint32_t*& out) {
     return take_four_byte_run(bytes, p, out);
 }
 
+// take_run as a type of its own, as ScalarRuns is.
+struct Runs {
+    bool operator()(const unsigned char*& p, uint32_t*& out) const { return take_run(p, out); }
+};
+
 }  // namespace utf8_runs_128
 
 // The scalar steps with the runs above.
 inline bool decode_utf8_steps_128(const unsigned char*& p, const unsigned char* until,
                                   uint32_t*& out) {
-    return decode_utf8_steps_with(p, until, out, utf8_runs_128::take_run);
+    return decode_utf8_steps_with(p, until, out, utf8_runs_128::Runs{});
 }
 inline uint32_t* decode_utf8_128(const unsigned char* first, const unsigned char* last,
                                  uint32_t* out) {
-    return decode_utf8_with(first, last, out, utf8_runs_128::take_run);
+    return decode_utf8_with(first, last, out, utf8_runs_128::Runs{});
 }
 
 }  // namespace
