@@ -12,6 +12,8 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
@@ -28,12 +30,17 @@ struct Ops {
     static __m512i zero() { return _mm512_setzero_si512(); }
     static __m512i load(const unsigned char* p) { return _mm512_loadu_si512(p); }
     static constexpr bool kMaskedLoads = true;
-    static __m512i load_between(const unsigned char* from, const unsigned char* begin,
-                                const unsigned char* end) {
-        const std::ptrdiff_t stop = end - from;  // below kBlock + 3
+    // The address n bytes before p is worked out as a number: it may lie
+    // before the input (or p may be null, for an empty input), where the
+    // mask reads nothing, and a pointer may not be moved there.
+    static __m512i load_before(const unsigned char* p, std::ptrdiff_t n, const unsigned char* begin,
+                               const unsigned char* end) {
+        const std::ptrdiff_t stop = (end - p) + n;     // below kBlock + 3
+        const std::ptrdiff_t start = n - (p - begin);  // at most 3
         uint64_t lanes = stop >= 64 ? ~0ull : stop <= 0 ? 0 : (1ull << stop) - 1;
-        const std::ptrdiff_t start = begin - from;  // at most 3
         if (start > 0) lanes &= ~((1ull << start) - 1);
+        const auto* from = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) -
+                                                         static_cast<std::uintptr_t>(n));
         return _mm512_maskz_loadu_epi8(lanes, from);
     }
     static bool is_ascii(__m512i v) { return _mm512_movepi8_mask(v) == 0; }

@@ -235,8 +235,9 @@ bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
 // whole_blocks_pass needs:
 //   bool kMaskedLoads                   loads through a byte mask read nothing
 //                                       that the mask leaves out; then
-//   V load_between(from, begin, end)    the block at `from`, its bytes
-//                                       outside [begin, end) read as zero;
+//   V load_before(p, n, begin, end)     the block n bytes (0 to 3) before
+//                                       p, its bytes outside [begin, end)
+//                                       read as zero;
 //   otherwise
 //   V load_tail(p, count)               the `count` bytes at p (fewer than
 //                                       kBlock), then zero bytes
@@ -250,8 +251,8 @@ bool last_bytes_pass(const unsigned char* first, const unsigned char* p,
         // Each byte and the three before it straight from the input, which
         // a short text, all last bytes, needs no shuffle for.
         const V errors = utf8_block_errors<Ops>(
-            constants, Ops::load_between(p, first, last), Ops::load_between(p - 1, first, last),
-            Ops::load_between(p - 2, first, last), Ops::load_between(p - 3, first, last));
+            constants, Ops::load_before(p, 0, first, last), Ops::load_before(p, 1, first, last),
+            Ops::load_before(p, 2, first, last), Ops::load_before(p, 3, first, last));
         return !Ops::any(errors);
     } else {
         const V input = Ops::load_tail(p, std::size_t(last - p));
