@@ -48,6 +48,20 @@ reg_add() {
 }
 reg_exists() { tarn_wine reg query "HKCR\\$1" >/dev/null 2>&1; }
 
+# reg_delete KEY: KEY (with its hive) is gone, with its subkeys, whether or
+# not it was there. A Wine program that fails to start under load is tried
+# again, as in reg_add.
+reg_delete() {
+  local attempt
+  for attempt in 1 2 3; do
+    tarn_wine reg delete "$1" /f >/dev/null 2>&1
+    tarn_wine reg query "$1" >/dev/null 2>&1 || return 0
+    echo "reg delete $1 left the key (attempt $attempt)" >&2
+    wine_settle
+  done
+  fail "reg delete $1 failed"
+}
+
 # The three keys with a value each, and beside them a sibling key and a
 # value of each parent key, which must stay.
 make_keys() {
@@ -354,8 +368,16 @@ make_keys_but_first() {
 }
 
 plant_registry_link() {
-  tarn_wine "$make_link" "$@" || fail "no registry link made at $1"
-  wineserver -w
+  local attempt
+  for attempt in 1 2 3; do
+    if tarn_wine "$make_link" "$@"; then
+      wineserver -w
+      return 0
+    fi
+    echo "no registry link made at $1 (attempt $attempt)" >&2
+    wine_settle
+  done
+  fail "no registry link made at $1"
 }
 
 target_stays() {
@@ -375,7 +397,7 @@ registry_links() {
   # A link that says nowhere to lead is still a link: at most it goes itself.
   make_keys
   reg_add 'Software\Victim2\Target' Kept 1
-  tarn_wine reg delete "HKCR\\${keys[1]}" /f >/dev/null 2>&1
+  reg_delete "HKCR\\${keys[1]}"
   plant_registry_link "${keys[1]}"
   run_tool
   target_stays 'Software\Victim2\Target'
@@ -384,7 +406,7 @@ registry_links() {
   # A link above the key: Software\Orvik leads to a tree that holds
   # 1.0\Preferences.
   reg_add 'Software\Victim3\1.0\Preferences' Kept 1
-  tarn_wine reg delete 'HKCR\Software\Orvik' /f >/dev/null 2>&1
+  reg_delete 'HKCR\Software\Orvik'
   plant_registry_link 'Software\Orvik' "$native\\Software\\Victim3"
   tarn_wine reg query "HKCR\\${keys[1]}" /v Kept >/dev/null 2>&1 || fail "the planted link does not lead to its target"
   run_tool
@@ -415,7 +437,7 @@ user_classes() {
 relinked_user_classes() {
   local victim="$2\\${keys[0]}"
   tarn_wine reg add "$victim" /v Kept /t REG_SZ /d 1 /f >/dev/null 2>&1 || fail "reg add $victim failed"
-  tarn_wine reg delete 'HKCU\Software\Classes' /f >/dev/null 2>&1
+  reg_delete 'HKCU\Software\Classes'
   plant_registry_link 'HKCU\Software\Classes' "$1"
   tarn_wine reg query "HKCU\\Software\\Classes\\${keys[0]}" /v Kept >/dev/null 2>&1 ||
     fail "the planted link does not lead to $1"
