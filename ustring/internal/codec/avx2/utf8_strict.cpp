@@ -16,7 +16,6 @@ namespace {
 
 struct Ops {
     static constexpr std::size_t kBlock = 32;
-    static constexpr std::ptrdiff_t kThreeByteRun = 24;
 
     static __m256i zero() { return _mm256_setzero_si256(); }
     static __m256i load(const unsigned char* p) {
@@ -57,70 +56,80 @@ struct Ops {
     static __m256i minus(__m256i a, __m256i b) { return _mm256_subs_epu8(a, b); }
     static __m256i splat(uint8_t byte) { return _mm256_set1_epi8(char(byte)); }
 
-    // The tests of runs of one sequence length, with their constants made
-    // once (held, as the check's own).
-    struct Runs {
-        __m256i two_marks = held(_mm256_set1_epi16(short(0xC0E0)));
-        __m256i two_bits = held(_mm256_set1_epi16(short(0x80C0)));
-        __m256i two_overlong = held(_mm256_set1_epi16(0x1E));
-        __m256i three_halves = held(_mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
-        __m256i three_spread =
+    // The tests of runs of one sequence length, each with its constants,
+    // made once per run (held, as the check's own) and only for the length
+    // that the run has.
+
+    // 16 sequences, each 16-bit lane a lead 110xxxxx from C2 on and then a
+    // continuation byte.
+    struct TwoByteRun {
+        static constexpr std::ptrdiff_t kStep = 32;
+        __m256i marks = held(_mm256_set1_epi16(short(0xC0E0)));
+        __m256i bits = held(_mm256_set1_epi16(short(0x80C0)));
+        __m256i overlong = held(_mm256_set1_epi16(0x1E));
+
+        bool operator()(__m256i v) const {
+            const __m256i too_low =
+                _mm256_cmpeq_epi16(_mm256_and_si256(v, overlong), _mm256_setzero_si256());
+            return all_lanes(
+                _mm256_andnot_si256(too_low, _mm256_cmpeq_epi16(_mm256_and_si256(v, marks), bits)));
+        }
+    };
+
+    // Eight sequences in the first 24 bytes, each spread into a 32-bit
+    // lane: lead 1110xxxx, two continuation bytes, and a value from U+0800
+    // on that is no surrogate. The lead's low nibble and the second byte's
+    // six bits make the value's top ten bits, `top`.
+    struct ThreeByteRun {
+        static constexpr std::ptrdiff_t kStep = 24;
+        __m256i halves = held(_mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        __m256i spread =
             held(_mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                   3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-        __m256i three_marks = held(_mm256_set1_epi32(0x00C0C0F0));
-        __m256i three_bits = held(_mm256_set1_epi32(0x008080E0));
-        __m256i three_top_bits = held(_mm256_set1_epi32(0x3F0F));
+        __m256i marks = held(_mm256_set1_epi32(0x00C0C0F0));
+        __m256i bits = held(_mm256_set1_epi32(0x008080E0));
+        __m256i top_bits = held(_mm256_set1_epi32(0x3F0F));
         __m256i top_weights = held(_mm256_set1_epi32(0x0140));
         __m256i surrogate_mask = held(_mm256_set1_epi32(0x3E0));
         __m256i surrogate_bits = held(_mm256_set1_epi32(0x360));
-        __m256i three_least = held(_mm256_set1_epi32(0x20));
-        __m256i four_marks = held(_mm256_set1_epi32(int(0xC0C0C0F8)));
-        __m256i four_bits = held(_mm256_set1_epi32(int(0x808080F0)));
-        __m256i four_top_bits = held(_mm256_set1_epi32(0x3F07));
+        __m256i least = held(_mm256_set1_epi32(0x20));
+
+        bool operator()(__m256i v) const {
+            const __m256i sequences =
+                _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, halves), spread);
+            const __m256i top =
+                _mm256_maddubs_epi16(_mm256_and_si256(sequences, top_bits), top_weights);
+            const __m256i bad = _mm256_or_si256(
+                _mm256_cmpgt_epi32(least, top),
+                _mm256_cmpeq_epi32(_mm256_and_si256(top, surrogate_mask), surrogate_bits));
+            return all_lanes(_mm256_andnot_si256(
+                bad, _mm256_cmpeq_epi32(_mm256_and_si256(sequences, marks), bits)));
+        }
+    };
+
+    // Eight sequences, each 32-bit lane a lead 11110xxx and three
+    // continuation bytes, of a value from U+10000 to U+10FFFF: the lead's
+    // three bits and the second byte's six, `top`, from 0x010 to 0x10F.
+    struct FourByteRun {
+        static constexpr std::ptrdiff_t kStep = 32;
+        __m256i marks = held(_mm256_set1_epi32(int(0xC0C0C0F8)));
+        __m256i bits = held(_mm256_set1_epi32(int(0x808080F0)));
+        __m256i top_bits = held(_mm256_set1_epi32(0x3F07));
+        __m256i top_weights = held(_mm256_set1_epi32(0x0140));
         __m256i plane_1 = held(_mm256_set1_epi32(0x10));
         __m256i past_plane_16 = held(_mm256_set1_epi32(~0xFF));
 
-        static bool all_lanes(__m256i equal) { return _mm256_movemask_epi8(equal) == -1; }
-
-        // 16 sequences, each 16-bit lane a lead 110xxxxx from C2 on and
-        // then a continuation byte.
-        bool two_byte(__m256i v) const {
-            const __m256i overlong =
-                _mm256_cmpeq_epi16(_mm256_and_si256(v, two_overlong), _mm256_setzero_si256());
-            return all_lanes(_mm256_andnot_si256(
-                overlong, _mm256_cmpeq_epi16(_mm256_and_si256(v, two_marks), two_bits)));
-        }
-
-        // Eight sequences in the first 24 bytes, each spread into a 32-bit
-        // lane: lead 1110xxxx, two continuation bytes, and a value from
-        // U+0800 on that is no surrogate. The lead's low nibble and the
-        // second byte's six bits make the value's top ten bits, `top`.
-        bool three_byte(__m256i v) const {
-            const __m256i sequences =
-                _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, three_halves), three_spread);
-            const __m256i top =
-                _mm256_maddubs_epi16(_mm256_and_si256(sequences, three_top_bits), top_weights);
-            const __m256i bad = _mm256_or_si256(
-                _mm256_cmpgt_epi32(three_least, top),
-                _mm256_cmpeq_epi32(_mm256_and_si256(top, surrogate_mask), surrogate_bits));
-            return all_lanes(_mm256_andnot_si256(
-                bad, _mm256_cmpeq_epi32(_mm256_and_si256(sequences, three_marks), three_bits)));
-        }
-
-        // Eight sequences, each 32-bit lane a lead 11110xxx and three
-        // continuation bytes, of a value from U+10000 to U+10FFFF: the
-        // lead's three bits and the second byte's six, `top`, from 0x010
-        // to 0x10F.
-        bool four_byte(__m256i v) const {
-            const __m256i top =
-                _mm256_maddubs_epi16(_mm256_and_si256(v, four_top_bits), top_weights);
+        bool operator()(__m256i v) const {
+            const __m256i top = _mm256_maddubs_epi16(_mm256_and_si256(v, top_bits), top_weights);
             const __m256i in_planes =
                 _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_sub_epi32(top, plane_1), past_plane_16),
                                    _mm256_setzero_si256());
-            return all_lanes(_mm256_and_si256(
-                in_planes, _mm256_cmpeq_epi32(_mm256_and_si256(v, four_marks), four_bits)));
+            return all_lanes(
+                _mm256_and_si256(in_planes, _mm256_cmpeq_epi32(_mm256_and_si256(v, marks), bits)));
         }
     };
+
+    static bool all_lanes(__m256i equal) { return _mm256_movemask_epi8(equal) == -1; }
 
     static __m256i last_bytes_limit() {
         return _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,

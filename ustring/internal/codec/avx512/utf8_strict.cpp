@@ -25,7 +25,6 @@ namespace {
 
 struct Ops {
     static constexpr std::size_t kBlock = 64;
-    static constexpr std::ptrdiff_t kThreeByteRun = 48;
 
     static __m512i zero() { return _mm512_setzero_si512(); }
     static __m512i load(const unsigned char* p) { return _mm512_loadu_si512(p); }
@@ -80,72 +79,79 @@ struct Ops {
     static __m512i minus(__m512i a, __m512i b) { return _mm512_subs_epu8(a, b); }
     static __m512i splat(uint8_t byte) { return _mm512_set1_epi8(char(byte)); }
 
-    // The tests of runs of one sequence length, with their constants made
-    // once (held, as the check's own).
-    struct Runs {
-        __m512i two_marks = held(_mm512_set1_epi16(short(0xC0E0)));
-        __m512i two_bits = held(_mm512_set1_epi16(short(0x80C0)));
-        __m512i two_overlong = held(_mm512_set1_epi16(0x1E));
-        __m512i three_spread = held(_mm512_set_epi8(
+    // The tests of runs of one sequence length, each with its constants,
+    // made once per run (held, as the check's own) and only for the length
+    // that the run has.
+
+    // 32 sequences, each 16-bit lane a lead 110xxxxx from C2 on and then a
+    // continuation byte.
+    struct TwoByteRun {
+        static constexpr std::ptrdiff_t kStep = 64;
+        __m512i marks = held(_mm512_set1_epi16(short(0xC0E0)));
+        __m512i bits = held(_mm512_set1_epi16(short(0x80C0)));
+        __m512i overlong = held(_mm512_set1_epi16(0x1E));
+
+        bool operator()(__m512i v) const {
+            const __mmask32 marked = _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, marks), bits);
+            return all_of(_mm512_mask_test_epi16_mask(marked, v, overlong));
+        }
+    };
+
+    // 16 sequences in the first 48 bytes, each spread into a 32-bit lane:
+    // lead 1110xxxx, two continuation bytes, and a value from U+0800 on
+    // that is no surrogate. The lead's low nibble and the second byte's six
+    // bits make the value's top ten bits, `top`.
+    struct ThreeByteRun {
+        static constexpr std::ptrdiff_t kStep = 48;
+        __m512i spread = held(_mm512_set_epi8(
             -1, 47, 46, 45, -1, 44, 43, 42, -1, 41, 40, 39, -1, 38, 37, 36, -1, 35, 34, 33, -1, 32,
             31, 30, -1, 29, 28, 27, -1, 26, 25, 24, -1, 23, 22, 21, -1, 20, 19, 18, -1, 17, 16, 15,
             -1, 14, 13, 12, -1, 11, 10, 9, -1, 8, 7, 6, -1, 5, 4, 3, -1, 2, 1, 0));
-        __m512i three_marks = held(_mm512_set1_epi32(0x00C0C0F0));
-        __m512i three_bits = held(_mm512_set1_epi32(0x008080E0));
-        __m512i three_top_bits = held(_mm512_set1_epi32(0x3F0F));
+        __m512i marks = held(_mm512_set1_epi32(0x00C0C0F0));
+        __m512i bits = held(_mm512_set1_epi32(0x008080E0));
+        __m512i top_bits = held(_mm512_set1_epi32(0x3F0F));
         __m512i top_weights = held(_mm512_set1_epi32(0x0140));
         __m512i surrogate_mask = held(_mm512_set1_epi32(0x3E0));
         __m512i surrogate_bits = held(_mm512_set1_epi32(0x360));
-        __m512i three_least = held(_mm512_set1_epi32(0x20));
-        __m512i four_marks = held(_mm512_set1_epi32(int(0xC0C0C0F8)));
-        __m512i four_bits = held(_mm512_set1_epi32(int(0x808080F0)));
-        __m512i four_top_bits = held(_mm512_set1_epi32(0x3F07));
-        __m512i plane_1 = held(_mm512_set1_epi32(0x10));
-        __m512i past_plane_16 = held(_mm512_set1_epi32(~0xFF));
+        __m512i least = held(_mm512_set1_epi32(0x20));
 
-        // 32 sequences, each 16-bit lane a lead 110xxxxx from C2 on and
-        // then a continuation byte.
-        bool two_byte(__m512i v) const {
-            const __mmask32 marked =
-                _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, two_marks), two_bits);
-            return all_of(_mm512_mask_test_epi16_mask(marked, v, two_overlong));
-        }
-
-        // 16 sequences in the first 48 bytes, each spread into a 32-bit
-        // lane: lead 1110xxxx, two continuation bytes, and a value from
-        // U+0800 on that is no surrogate. The lead's low nibble and the
-        // second byte's six bits make the value's top ten bits, `top`.
-        bool three_byte(__m512i v) const {
+        bool operator()(__m512i v) const {
             const __m512i sequences =
-                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, three_spread, v);
+                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread, v);
             const __m512i top =
-                _mm512_maddubs_epi16(_mm512_and_si512(sequences, three_top_bits), top_weights);
-            __mmask16 good =
-                _mm512_cmpeq_epi32_mask(_mm512_and_si512(sequences, three_marks), three_bits);
-            good = _mm512_mask_cmpge_epu32_mask(good, top, three_least);
+                _mm512_maddubs_epi16(_mm512_and_si512(sequences, top_bits), top_weights);
+            __mmask16 good = _mm512_cmpeq_epi32_mask(_mm512_and_si512(sequences, marks), bits);
+            good = _mm512_mask_cmpge_epu32_mask(good, top, least);
             good = _mm512_mask_cmpneq_epi32_mask(good, _mm512_and_si512(top, surrogate_mask),
                                                  surrogate_bits);
             return all_of(good);
         }
+    };
 
-        // 16 sequences, each 32-bit lane a lead 11110xxx and three
-        // continuation bytes, of a value from U+10000 to U+10FFFF: the
-        // lead's three bits and the second byte's six, `top`, from 0x010
-        // to 0x10F.
-        bool four_byte(__m512i v) const {
-            const __m512i top =
-                _mm512_maddubs_epi16(_mm512_and_si512(v, four_top_bits), top_weights);
-            const __mmask16 marked =
-                _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, four_marks), four_bits);
+    // 16 sequences, each 32-bit lane a lead 11110xxx and three continuation
+    // bytes, of a value from U+10000 to U+10FFFF: the lead's three bits and
+    // the second byte's six, `top`, from 0x010 to 0x10F.
+    struct FourByteRun {
+        static constexpr std::ptrdiff_t kStep = 64;
+        __m512i marks = held(_mm512_set1_epi32(int(0xC0C0C0F8)));
+        __m512i bits = held(_mm512_set1_epi32(int(0x808080F0)));
+        __m512i top_bits = held(_mm512_set1_epi32(0x3F07));
+        __m512i top_weights = held(_mm512_set1_epi32(0x0140));
+        __m512i plane_1 = held(_mm512_set1_epi32(0x10));
+        __m512i past_plane_16 = held(_mm512_set1_epi32(~0xFF));
+
+        bool operator()(__m512i v) const {
+            const __m512i top = _mm512_maddubs_epi16(_mm512_and_si512(v, top_bits), top_weights);
+            const __mmask16 marked = _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, marks), bits);
             return all_of(_mm512_mask_testn_epi32_mask(marked, _mm512_sub_epi32(top, plane_1),
                                                        past_plane_16));
         }
-
-        // Every lane passed: the tests are chained through their masks and
-        // read once, without moving each mask to a general register.
-        static bool all_of(__mmask32 lanes) { return _kortestc_mask32_u8(lanes, lanes) != 0; }
-        static bool all_of(__mmask16 lanes) { return _kortestc_mask16_u8(lanes, lanes) != 0; }
     };
+
+    // Every lane passed: the tests are chained through their masks and read
+    // once, without moving each mask to a general register.
+    static bool all_of(__mmask32 lanes) { return _kortestc_mask32_u8(lanes, lanes) != 0; }
+    static bool all_of(__mmask16 lanes) { return _kortestc_mask16_u8(lanes, lanes) != 0; }
 
     // 0xFF but for the last three bytes, above which they lead a sequence
     // the block cuts.

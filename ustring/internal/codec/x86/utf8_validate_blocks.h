@@ -136,6 +136,29 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
     return Ops::differ(pairs, expected);
 }
 
+// Moves p past the blocks from p on that the run test `Run` passes, a
+// block of Ops::kBlock bytes at a time, Run::kStep bytes on each. The
+// test's constants are made here, once per run, and only for the length
+// that the run has, so that text with no run does not pay for them.
+template <typename Ops, typename Run>
+const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char* last) {
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    const Run passes;
+    while (last - p >= kBlock && passes(Ops::load(p))) p += Run::kStep;
+    return p;
+}
+
+// Moves p past the run of well-formed sequences of one length that begins
+// at p, its lead `lead`, in whole blocks, while the run's test passes; does
+// not move p when the first block fails it.
+template <typename Ops>
+[[gnu::noinline]] const unsigned char* past_run(const unsigned char* p, const unsigned char* last,
+                                                unsigned lead) {
+    if (lead < 0xE0) return past_blocks_of<Ops, typename Ops::TwoByteRun>(p, last);
+    if (lead < 0xF0) return past_blocks_of<Ops, typename Ops::ThreeByteRun>(p, last);
+    return past_blocks_of<Ops, typename Ops::FourByteRun>(p, last);
+}
+
 // Checks the whole blocks from p on, moving p past those that pass: to the
 // input's last bytes, fewer than a block, and returns true; or to a block
 // that does not pass, and returns false. `cut` tells whether the bytes
@@ -159,41 +182,20 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
 //   V last_bytes_limit()                0xFF but for the last three bytes:
 //                                       0xEF, 0xDF, 0xBF, above which they
 //                                       lead a sequence the block cuts
-//   Runs                                the tests of runs, made once:
-//     bool two_byte(V) const            the block is kBlock / 2 well-formed
-//                                       two-byte sequences
-//     bool three_byte(V) const          the block begins with kThreeByteRun
-//                                       bytes of well-formed three-byte
-//                                       sequences
-//     bool four_byte(V) const           the block is kBlock / 4 well-formed
-//                                       four-byte sequences
-// Moves p past the run of well-formed sequences of one length that begins
-// at p, its lead `lead`, in whole blocks, while the run's test passes; does
-// not move p when the first block fails it. The tests' constants are made
-// here, once per run, so that text with no run does not pay for them.
+//   TwoByteRun, ThreeByteRun, FourByteRun
+//                                       the tests of runs, each a type whose
+//                                       constants are made with it, its
+//                                       bool operator()(V) const true when
+//                                       the block begins with kStep bytes
+//                                       of well-formed sequences of its
+//                                       length
 template <typename Ops>
-[[gnu::noinline]] const unsigned char* past_run(const unsigned char* p, const unsigned char* last,
-                                                unsigned lead) {
-    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
-    const typename Ops::Runs runs;
-    if (lead < 0xE0) {
-        while (last - p >= kBlock && runs.two_byte(Ops::load(p))) p += kBlock;
-    } else if (lead < 0xF0) {
-        while (last - p >= kBlock && runs.three_byte(Ops::load(p))) p += Ops::kThreeByteRun;
-    } else {
-        while (last - p >= kBlock && runs.four_byte(Ops::load(p))) p += kBlock;
-    }
-    return p;
-}
-
-template <typename Ops>
-bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
-                       const unsigned char*& at, bool& cut) {
+bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
+                       const unsigned char* last, const unsigned char*& at, bool& cut) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
-    if (last - at < kBlock) return true;  // before any constant is made
-    const unsigned char* p = at;          // kept in a register, not written back each block
-    const Utf8CheckConstants<Ops> constants;
+    if (last - at < kBlock) return true;
+    const unsigned char* p = at;  // kept in a register, not written back each block
     const V cut_limit = Ops::held(Ops::last_bytes_limit());
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
     int run_tests_skipped = 0;
@@ -230,9 +232,9 @@ bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
 
 // True when the input's last bytes from p on, fewer than a block, are
 // well-formed, and so is the sequence that the bytes before p may have
-// left cut. They are checked as a block followed by zero bytes: ASCII,
-// which shows a sequence the end cuts. `Ops` gives, beside what
-// whole_blocks_pass needs:
+// left cut (`cut`). They are checked as a block followed by zero bytes:
+// ASCII, which shows a sequence the end cuts; plain ASCII after nothing
+// cut passes at once. `Ops` gives, beside what whole_blocks_pass needs:
 //   bool kMaskedLoads                   loads through a byte mask read nothing
 //                                       that the mask leaves out; then
 //   V load_before(p, n, begin, end)     the block n bytes (0 to 3) before
@@ -242,20 +244,22 @@ bool whole_blocks_pass(const unsigned char* first, const unsigned char* last,
 //   V load_tail(p, count)               the `count` bytes at p (fewer than
 //                                       kBlock), then zero bytes
 template <typename Ops>
-bool last_bytes_pass(const unsigned char* first, const unsigned char* p,
-                     const unsigned char* last) {
+bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
+                     const unsigned char* p, const unsigned char* last, bool cut) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
-    const Utf8CheckConstants<Ops> constants;
     if constexpr (Ops::kMaskedLoads) {
         // Each byte and the three before it straight from the input, which
         // a short text, all last bytes, needs no shuffle for.
+        const V input = Ops::load_before(p, 0, first, last);
+        if (!cut && Ops::is_ascii(input)) return true;
         const V errors = utf8_block_errors<Ops>(
-            constants, Ops::load_before(p, 0, first, last), Ops::load_before(p, 1, first, last),
+            constants, input, Ops::load_before(p, 1, first, last),
             Ops::load_before(p, 2, first, last), Ops::load_before(p, 3, first, last));
         return !Ops::any(errors);
     } else {
         const V input = Ops::load_tail(p, std::size_t(last - p));
+        if (!cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
         if (p - first >= kBlock) {
             previous = Ops::load(p - kBlock);
@@ -274,9 +278,11 @@ bool last_bytes_pass(const unsigned char* first, const unsigned char* p,
 // scalar::first_malformed_utf8 gives it.
 template <typename Ops>
 std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last) {
+    const Utf8CheckConstants<Ops> constants;
     const unsigned char* p = first;
     bool cut = false;
-    if (whole_blocks_pass<Ops>(first, last, p, cut) && last_bytes_pass<Ops>(first, p, last)) {
+    if (whole_blocks_pass<Ops>(constants, first, last, p, cut) &&
+        last_bytes_pass<Ops>(constants, first, p, last, cut)) {
         return std::size_t(last - first);
     }
     // Every byte before the sequence that reaches into the block at p has
