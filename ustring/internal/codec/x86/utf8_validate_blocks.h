@@ -232,9 +232,16 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 
 // True when the input's last bytes from p on, fewer than a block, are
 // well-formed, and so is the sequence that the bytes before p may have
-// left cut (`cut`). They are checked as a block followed by zero bytes:
-// ASCII, which shows a sequence the end cuts; plain ASCII after nothing
-// cut passes at once. `Ops` gives, beside what whole_blocks_pass needs:
+// left cut (`cut`).
+//
+// With a block and the three bytes before it in the input, the input's
+// last block is classified, straight from the input: it may take bytes
+// that have passed already, whose bits come out the same, and a sequence
+// that the end cuts shows as one its block cuts.
+//
+// A shorter input is checked as a block followed by zero bytes: ASCII,
+// which shows a sequence the end cuts. `Ops` gives, beside what
+// whole_blocks_pass needs:
 //   bool kMaskedLoads                   loads through a byte mask read nothing
 //                                       that the mask leaves out; then
 //   V load_before(p, n, begin, end)     the block n bytes (0 to 3) before
@@ -243,14 +250,23 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 //   otherwise
 //   V load_tail(p, count)               the `count` bytes at p (fewer than
 //                                       kBlock), then zero bytes
+//
+// Plain ASCII after nothing cut passes at once either way.
 template <typename Ops>
 bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
                      const unsigned char* p, const unsigned char* last, bool cut) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    if (last - first >= kBlock + 3) {
+        const unsigned char* block = last - kBlock;
+        const V input = Ops::load(block);
+        const V prev3 = Ops::load(block - 3);
+        if (Ops::is_ascii(Ops::either(input, prev3))) return true;
+        const V errors = utf8_block_errors<Ops>(constants, input, Ops::load(block - 1),
+                                                Ops::load(block - 2), prev3);
+        return !Ops::any(Ops::either(errors, Ops::minus(input, Ops::last_bytes_limit())));
+    }
     if constexpr (Ops::kMaskedLoads) {
-        // Each byte and the three before it straight from the input, which
-        // a short text, all last bytes, needs no shuffle for.
         const V input = Ops::load_before(p, 0, first, last);
         if (!cut && Ops::is_ascii(input)) return true;
         const V errors = utf8_block_errors<Ops>(
@@ -261,9 +277,7 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         const V input = Ops::load_tail(p, std::size_t(last - p));
         if (!cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
-        if (p - first >= kBlock) {
-            previous = Ops::load(p - kBlock);
-        } else if (p != first) {
+        if (p != first) {
             unsigned char before[kBlock] = {};
             std::memcpy(before + kBlock - 3, p - 3, 3);  // the blocks took more than 3 bytes
             previous = Ops::load(before);
