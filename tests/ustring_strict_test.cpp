@@ -153,6 +153,26 @@ TEST(UstringStrict, ReadsOnlyTheView) {
     EXPECT_TRUE(ustring(std::u16string_view()).empty());
 }
 
+// The check of this level and the scalar one on the same text: the same
+// first error and, for well-formed text, the same word on zero bytes.
+::testing::AssertionResult CheckedAsByScalar(std::string_view text) {
+    const auto* first = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* last = first + text.size();
+    bool zero = false;
+    bool reference_zero = false;
+    const std::size_t error =
+        ustring_codec::active_kernels().first_malformed_utf8(first, last, &zero);
+    const std::size_t reference =
+        ustring_codec::scalar::first_malformed_utf8(first, last, &reference_zero);
+    if (error != reference) {
+        return ::testing::AssertionFailure() << "first error at " << error << ", not " << reference;
+    }
+    if (error == text.size() && zero != reference_zero) {
+        return ::testing::AssertionFailure() << "a zero byte " << (zero ? "found" : "missed");
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // The check of this level against the scalar one, over the block edges:
 // texts of four and more whole 64-byte blocks of runs of one sequence
 // length (the values at the edges of each length's range among them), at
@@ -160,8 +180,6 @@ TEST(UstringStrict, ReadsOnlyTheView) {
 // cut at every length. The hostile bytes put overlong forms, surrogates and
 // values past U+10FFFF inside runs that are otherwise well-formed.
 TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
-    const auto level = ustring_codec::active_kernels().first_malformed_utf8;
-    const auto reference = ustring_codec::scalar::first_malformed_utf8;
     const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2,
                                      0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
     for (const std::string piece :
@@ -170,20 +188,38 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
         for (std::size_t offset = 0; offset < 4; ++offset) {
             std::string text(offset, 'x');
             while (text.size() < 4 * 64 + 7) text += piece;
-            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-            ASSERT_EQ(level(bytes, bytes + text.size()), reference(bytes, bytes + text.size()));
+            ASSERT_TRUE(CheckedAsByScalar(text));
             for (std::size_t at = 100; at < 100 + 64 + 3; ++at) {
                 for (unsigned char bad : hostile) {
                     std::string damaged = text;
                     damaged[at] = char(bad);
-                    const auto* d = reinterpret_cast<const unsigned char*>(damaged.data());
-                    ASSERT_EQ(level(d, d + damaged.size()), reference(d, d + damaged.size()))
+                    ASSERT_TRUE(CheckedAsByScalar(damaged))
                         << "offset " << offset << ", byte " << int(bad) << " at " << at;
                 }
             }
             for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-                ASSERT_EQ(level(bytes, bytes + cut), reference(bytes, bytes + cut))
+                ASSERT_TRUE(CheckedAsByScalar(std::string_view(text).substr(0, cut)))
                     << "cut " << cut;
+            }
+        }
+    }
+}
+
+// A zero byte is well-formed text, which the check reports so that the
+// decoder need not look for it: one put between the sequences of text of
+// each kind, at every place, the text cut at every length after it. The
+// texts take whole blocks, last bytes and the last block that overlaps the
+// whole ones, at every level.
+TEST(UstringStrict, EveryLevelTellsTheScalarWhetherTextHoldsAZeroByte) {
+    for (const std::string piece : {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80",
+                                    "ab\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"}) {
+        std::string text;
+        while (text.size() < 2 * 64 + 8) text += piece;
+        for (std::size_t at = 0; at <= text.size(); at += piece.size()) {
+            const std::string with_zero = text.substr(0, at) + '\0' + text.substr(at);
+            for (std::size_t cut = at; cut <= with_zero.size(); ++cut) {
+                ASSERT_TRUE(CheckedAsByScalar(std::string_view(with_zero).substr(0, cut)))
+                    << "zero at " << at << ", cut " << cut;
             }
         }
     }

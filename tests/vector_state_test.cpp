@@ -67,8 +67,10 @@ TEST(VectorState, EveryKernelReturnsWithTheUpperHalvesClean) {
         uint32_t* points_end = nullptr;
         ExpectCleanAfter("decode_utf8", text,
                          [&] { points_end = k.decode_utf8(first, last, points.data()); });
-        ExpectCleanAfter("first_malformed_utf8", text,
-                         [&] { EXPECT_EQ(k.first_malformed_utf8(first, last), text.size()); });
+        bool holds_zero = true;
+        ExpectCleanAfter("first_malformed_utf8", text, [&] {
+            EXPECT_EQ(k.first_malformed_utf8(first, last, &holds_zero), text.size());
+        });
         std::vector<char16_t> units(2 * text.size() + 64);
         char16_t* units_end = nullptr;
         ExpectCleanAfter("utf16_length", text, [&] { k.utf16_length(points.data(), points_end); });

@@ -97,11 +97,13 @@ ustring& ustring::operator=(ustring&& other) noexcept {
 // Decodes `count` units from `first` as runs between zero units:
 // decode_run(first, last, out) decodes one run, which holds no zero unit,
 // to `out` and returns the end of what it wrote; each zero unit gives
-// U+0000. Every unit yields at most one code point, so the buffer, reused
+// U+0000. Without `may_hold_zero` the units are known to hold none, and
+// are one run. Every unit yields at most one code point, so the buffer, reused
 // as the decoders reuse it, has room; the slots after the text are zeroed.
 // The string changes only once the buffer is ready.
 template <typename Unit, typename DecodeRun>
-void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run) {
+void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run,
+                          bool may_hold_zero) {
     if (count > UINT32_MAX) throw std::bad_alloc();
     const uint32_t grown_capacity = checked_add(count, kDecodeHeadroom);
     if (uint64_t(count) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
@@ -109,7 +111,7 @@ void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode
     const Unit* const last = first + count;
     uint32_t* out = buffer_;
     for (;;) {
-        const Unit* zero = find_zero(first, last);
+        const Unit* zero = may_hold_zero ? find_zero(first, last) : last;
         out = decode_run(first, zero, out);
         if (zero == last) break;
         *out++ = 0;
@@ -144,10 +146,12 @@ ustring::ustring(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const bool mark = utf8.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
     const std::size_t skipped = mark ? 3 : 0;
-    assign_runs(bytes + skipped, utf8.size() - skipped,
-                [](const unsigned char* first, const unsigned char* last, uint32_t* out) {
-                    return ustring_codec::decode_utf8(first, last, out);
-                });
+    assign_runs(
+        bytes + skipped, utf8.size() - skipped,
+        [](const unsigned char* first, const unsigned char* last, uint32_t* out) {
+            return ustring_codec::decode_utf8(first, last, out);
+        },
+        true);
 }
 
 ustring::ustring(std::u16string_view utf16) {
@@ -156,10 +160,12 @@ ustring::ustring(std::u16string_view utf16) {
     const bool big_endian = mark && units[0] == 0xFFFE;
     const std::size_t skipped = mark ? 1 : 0;
     // A zero unit after a high surrogate is text of its own, not a partner.
-    assign_runs(units + skipped, utf16.size() - skipped,
-                [big_endian](const char16_t* first, const char16_t* last, uint32_t* out) {
-                    return ustring_codec::decode_utf16(first, last, big_endian, false, out);
-                });
+    assign_runs(
+        units + skipped, utf16.size() - skipped,
+        [big_endian](const char16_t* first, const char16_t* last, uint32_t* out) {
+            return ustring_codec::decode_utf16(first, last, big_endian, false, out);
+        },
+        true);
 }
 
 ustring::~ustring() {
@@ -219,14 +225,17 @@ ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalforme
     if (utf8.size() > UINT32_MAX) throw std::bad_alloc();  // before reading any of it
     const auto* first = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* last = first + utf8.size();
-    const std::size_t error = ustring_codec::first_malformed_utf8(first, last);
+    bool holds_zero = true;
+    const std::size_t error = ustring_codec::first_malformed_utf8(first, last, &holds_zero);
     const bool well_formed = error == utf8.size();
     if (well_formed) {
         // Well-formed text decodes alike by the lenient rules, and with the
-        // vector kernels; only its zero bytes need a run of their own.
-        assign_runs(first, utf8.size(), ustring_codec::decode_utf8);
+        // vector kernels; only its zero bytes, which the check has looked
+        // for, need a run of their own.
+        assign_runs(first, utf8.size(), ustring_codec::decode_utf8, holds_zero);
     } else if (on_malformed == OnMalformed::kReplace) {
-        assign_runs(first, utf8.size(), ustring_codec::decode_utf8_replacing);
+        // A zero byte is U+0000 to the replacing decoder too.
+        assign_runs(first, utf8.size(), ustring_codec::decode_utf8_replacing, false);
     }
     return {well_formed, error};
 }

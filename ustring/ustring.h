@@ -356,7 +356,8 @@ private:
     void release_caches() noexcept;
     void replace_buffer(uint32_t new_capacity);
     template <typename Unit, typename DecodeRun>
-    void assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run);
+    void assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run,
+                     bool may_hold_zero);
     uint32_t resolve_index(int32_t index) const;
     uint32_t* grow_for_append(uint32_t extra);
     void finish_decoding(uint32_t* end) noexcept;

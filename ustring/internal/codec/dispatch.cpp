@@ -102,8 +102,9 @@ char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_end
     return active_kernels().encode_utf16(first, last, big_endian, out);
 }
 
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return active_kernels().first_malformed_utf8(first, last);
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                 bool* holds_zero) {
+    return active_kernels().first_malformed_utf8(first, last, holds_zero);
 }
 
 }  // namespace ustring_codec

@@ -38,8 +38,11 @@ uint64_t utf16_length(const uint32_t* first, const uint32_t* last);
 // The byte offset of the first ill-formed sequence in the UTF-8 bytes
 // [first, last), or last - first when they are all well-formed Unicode:
 // no overlong form, no surrogate, no value above U+10FFFF, no sequence cut
-// short by the end. A zero byte is well-formed (U+0000).
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last);
+// short by the end. A zero byte is well-formed (U+0000): when they are all
+// well-formed, *holds_zero is set to whether one of them is zero, which
+// spares the caller a search for it; otherwise it is left as it was.
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                 bool* holds_zero);
 
 // Writes the code points [first, last) as UTF-16 units in host order, or
 // byte-swapped when `big_endian`, and returns the end of the units written.

@@ -28,6 +28,12 @@ struct Ops {
         return load(padded);
     }
     static bool is_ascii(__m256i v) { return _mm256_movemask_epi8(v) == 0; }
+    static bool is_ascii_above_zero(__m256i v) {
+        return _mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_setzero_si256())) == -1;
+    }
+    static uint64_t zero_bytes(__m256i v) {
+        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    }
     static bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
 
     // The block's bytes moved up by `n` (1 to 3), the last bytes of the
@@ -140,8 +146,9 @@ struct Ops {
 
 }  // namespace
 
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last));
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                 bool* holds_zero) {
+    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last, holds_zero));
 }
 
 }  // namespace avx2

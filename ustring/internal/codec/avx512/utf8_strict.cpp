@@ -43,6 +43,11 @@ struct Ops {
         return _mm512_maskz_loadu_epi8(lanes, from);
     }
     static bool is_ascii(__m512i v) { return _mm512_movepi8_mask(v) == 0; }
+    static bool is_ascii_above_zero(__m512i v) {
+        const __mmask64 above_zero = _mm512_cmpgt_epi8_mask(v, _mm512_setzero_si512());
+        return _kortestc_mask64_u8(above_zero, above_zero) != 0;
+    }
+    static uint64_t zero_bytes(__m512i v) { return _mm512_testn_epi8_mask(v, v); }
     static bool any(__m512i v) { return _mm512_test_epi8_mask(v, v) != 0; }
 
     // The block's bytes moved up by `n` (1 to 3), the last bytes of the
@@ -167,8 +172,9 @@ struct Ops {
 
 }  // namespace
 
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last));
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                 bool* holds_zero) {
+    return with_upper_halves_cleared(first_malformed_utf8_blocks<Ops>(first, last, holds_zero));
 }
 
 }  // namespace avx512

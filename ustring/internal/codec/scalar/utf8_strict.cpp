@@ -67,29 +67,36 @@ uint32_t ValueOf(const unsigned char* p, int length) {
     }
 }
 
-// The length of the run of ASCII bytes that starts at `p`, eight at a time.
-std::size_t AsciiRun(const unsigned char* p, const unsigned char* last) {
+// The length of the run of ASCII bytes that starts at `p`, eight at a time;
+// sets `zero` when one of them is zero. A word of bytes from 1 to 7F keeps
+// every top bit clear when one is taken from each byte, and only then.
+std::size_t AsciiRun(const unsigned char* p, const unsigned char* last, bool& zero) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTopBits = 0x8080808080808080u;
     const unsigned char* q = p;
     for (; last - q >= 8; q += 8) {
         uint64_t word;
         std::memcpy(&word, q, sizeof word);
-        if (word & 0x8080808080808080u) break;
+        if ((word | (word - kOnes)) & kTopBits) break;
     }
-    while (q != last && *q < 0x80) ++q;
+    for (; q != last && *q < 0x80; ++q) zero |= *q == 0;
     return std::size_t(q - p);
 }
 
 }  // namespace
 
-std::size_t scalar::first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
+std::size_t scalar::first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                         bool* holds_zero) {
     const unsigned char* p = first;
+    bool zero = false;
     while (p != last) {
-        p += AsciiRun(p, last);
+        p += AsciiRun(p, last, zero);
         if (p == last) break;
         const int step = Step(p, last);
-        if (step < 0) break;
+        if (step < 0) return std::size_t(p - first);
         p += step;
     }
+    *holds_zero = zero;
     return std::size_t(p - first);
 }
 

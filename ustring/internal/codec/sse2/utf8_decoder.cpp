@@ -13,8 +13,9 @@ uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uin
 }
 // SSE2 has no byte shuffle to look the error bits up with: the scalar
 // check serves this level.
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last) {
-    return scalar::first_malformed_utf8(first, last);
+std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
+                                 bool* holds_zero) {
+    return scalar::first_malformed_utf8(first, last, holds_zero);
 }
 
 }  // namespace sse2

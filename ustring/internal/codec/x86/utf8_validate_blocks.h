@@ -159,11 +159,26 @@ template <typename Ops>
     return past_blocks_of<Ops, typename Ops::FourByteRun>(p, last);
 }
 
+// What the check knows of the bytes that have passed.
+struct Passed {
+    bool cut = false;   // they end inside a sequence
+    bool zero = false;  // one of them is zero
+};
+
+// True when the block is plain ASCII; notes a zero byte in it. The usual
+// block, ASCII without one, takes a single test.
+template <typename Ops, typename V>
+bool is_ascii_noting_zero(V input, bool& zero) {
+    if (Ops::is_ascii_above_zero(input)) return true;
+    if (!Ops::is_ascii(input)) return false;
+    zero = true;
+    return true;
+}
+
 // Checks the whole blocks from p on, moving p past those that pass: to the
 // input's last bytes, fewer than a block, and returns true; or to a block
-// that does not pass, and returns false. `cut` tells whether the bytes
-// before p end inside a sequence (a block passes only with all its
-// sequences whole or cut by its end).
+// that does not pass, and returns false. `passed` tells of the bytes before
+// p (a block passes only with all its sequences whole or cut by its end).
 //
 // Blocks of plain ASCII, and runs of well-formed sequences of one length
 // from a lead, pass by quicker tests, as they make up most of the text of
@@ -175,6 +190,8 @@ template <typename Ops>
 // utf8_block_errors needs and:
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
+//   bool is_ascii_above_zero(V)         every byte from 1 to 7F
+//   uint64_t zero_bytes(V)              bit i set where byte i is zero
 //   bool any(V)                         a byte is nonzero
 //   V zero()
 //   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
@@ -191,17 +208,20 @@ template <typename Ops>
 //                                       length
 template <typename Ops>
 bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
-                       const unsigned char* last, const unsigned char*& at, bool& cut) {
+                       const unsigned char* last, const unsigned char*& at, Passed& passed) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
     if (last - at < kBlock) return true;
-    const unsigned char* p = at;  // kept in a register, not written back each block
+    // Kept in registers, not written back each block.
+    const unsigned char* p = at;
+    bool cut = passed.cut;
+    bool zero = passed.zero;
     const V cut_limit = Ops::held(Ops::last_bytes_limit());
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
     int run_tests_skipped = 0;
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
-        if (Ops::is_ascii(input)) {
+        if (is_ascii_noting_zero<Ops>(input, zero)) {
             if (cut) break;
             p += kBlock;
             continue;
@@ -224,15 +244,23 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
         if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) break;
         cut = Ops::any(Ops::minus(input, cut_limit));
+        zero |= Ops::zero_bytes(input) != 0;
         p += kBlock;
     }
     at = p;
+    passed = {cut, zero};
     return last - p < kBlock;
+}
+
+// Whether one of the first `count` bytes (fewer than 64) is zero, from the
+// bits of a block's zero bytes.
+inline bool zero_bytes_before(uint64_t zero_bytes, std::ptrdiff_t count) {
+    return (zero_bytes & ((uint64_t(1) << count) - 1)) != 0;
 }
 
 // True when the input's last bytes from p on, fewer than a block, are
 // well-formed, and so is the sequence that the bytes before p may have
-// left cut (`cut`).
+// left cut (`passed`); notes a zero byte among them.
 //
 // With a block and the three bytes before it in the input, the input's
 // last block is classified, straight from the input: it may take bytes
@@ -254,13 +282,14 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 // Plain ASCII after nothing cut passes at once either way.
 template <typename Ops>
 bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
-                     const unsigned char* p, const unsigned char* last, bool cut) {
+                     const unsigned char* p, const unsigned char* last, Passed& passed) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
     if (last - first >= kBlock + 3) {
         const unsigned char* block = last - kBlock;
         const V input = Ops::load(block);
         const V prev3 = Ops::load(block - 3);
+        passed.zero |= Ops::zero_bytes(input) != 0;
         if (Ops::is_ascii(Ops::either(input, prev3))) return true;
         const V errors = utf8_block_errors<Ops>(constants, input, Ops::load(block - 1),
                                                 Ops::load(block - 2), prev3);
@@ -268,14 +297,16 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
     }
     if constexpr (Ops::kMaskedLoads) {
         const V input = Ops::load_before(p, 0, first, last);
-        if (!cut && Ops::is_ascii(input)) return true;
+        passed.zero |= zero_bytes_before(Ops::zero_bytes(input), last - p);
+        if (!passed.cut && Ops::is_ascii(input)) return true;
         const V errors = utf8_block_errors<Ops>(
             constants, input, Ops::load_before(p, 1, first, last),
             Ops::load_before(p, 2, first, last), Ops::load_before(p, 3, first, last));
         return !Ops::any(errors);
     } else {
         const V input = Ops::load_tail(p, std::size_t(last - p));
-        if (!cut && Ops::is_ascii(input)) return true;
+        passed.zero |= zero_bytes_before(Ops::zero_bytes(input), last - p);
+        if (!passed.cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
         if (p != first) {
             unsigned char before[kBlock] = {};
@@ -288,15 +319,17 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
     }
 }
 
-// The offset of the first ill-formed sequence in [first, last), as
-// scalar::first_malformed_utf8 gives it.
+// The offset of the first ill-formed sequence in [first, last), and
+// whether the bytes hold a zero, as scalar::first_malformed_utf8 gives them.
 template <typename Ops>
-std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last) {
+std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last,
+                                        bool* holds_zero) {
     const Utf8CheckConstants<Ops> constants;
     const unsigned char* p = first;
-    bool cut = false;
-    if (whole_blocks_pass<Ops>(constants, first, last, p, cut) &&
-        last_bytes_pass<Ops>(constants, first, p, last, cut)) {
+    Passed passed;
+    if (whole_blocks_pass<Ops>(constants, first, last, p, passed) &&
+        last_bytes_pass<Ops>(constants, first, p, last, passed)) {
+        *holds_zero = passed.zero;
         return std::size_t(last - first);
     }
     // Every byte before the sequence that reaches into the block at p has
@@ -304,7 +337,10 @@ std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsign
     const unsigned char* start = p;
     while (start > first && p - start < 3 && (start[-1] & 0xC0) == 0x80) --start;
     if (start > first && (start[-1] & 0xC0) != 0x80 && start[-1] >= 0xC0) --start;
-    return std::size_t(start - first) + scalar::first_malformed_utf8(start, last);
+    bool rest_holds_zero = false;
+    const std::size_t rest = scalar::first_malformed_utf8(start, last, &rest_holds_zero);
+    if (rest == std::size_t(last - start)) *holds_zero = passed.zero || rest_holds_zero;
+    return std::size_t(start - first) + rest;
 }
 
 }  // namespace
