@@ -114,24 +114,22 @@ struct Ops {
     };
 
     // Eight sequences, each 32-bit lane a lead 11110xxx and three
-    // continuation bytes, of a value from U+10000 to U+10FFFF: the lead's
-    // three bits and the second byte's six, `top`, from 0x010 to 0x10F.
+    // continuation bytes, of a value from U+10000 to U+10FFFF. With the
+    // marks flipped away, what is left of the lead's and the second byte's
+    // bits make `top`, from 0x010 to 0x10F.
     struct FourByteRun {
         static constexpr std::ptrdiff_t kStep = 32;
         __m256i marks = held(_mm256_set1_epi32(int(0xC0C0C0F8)));
         __m256i bits = held(_mm256_set1_epi32(int(0x808080F0)));
-        __m256i top_bits = held(_mm256_set1_epi32(0x3F07));
         __m256i top_weights = held(_mm256_set1_epi32(0x0140));
         __m256i plane_1 = held(_mm256_set1_epi32(0x10));
         __m256i past_plane_16 = held(_mm256_set1_epi32(~0xFF));
 
         bool operator()(__m256i v) const {
-            const __m256i top = _mm256_maddubs_epi16(_mm256_and_si256(v, top_bits), top_weights);
-            const __m256i in_planes =
-                _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_sub_epi32(top, plane_1), past_plane_16),
-                                   _mm256_setzero_si256());
-            return all_lanes(
-                _mm256_and_si256(in_planes, _mm256_cmpeq_epi32(_mm256_and_si256(v, marks), bits)));
+            const __m256i sequences = _mm256_xor_si256(v, bits);
+            const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);
+            return _mm256_testz_si256(sequences, marks) &
+                   _mm256_testz_si256(_mm256_sub_epi32(top, plane_1), past_plane_16);
         }
     };
 

@@ -104,8 +104,9 @@ struct Ops {
 
     // 16 sequences in the first 48 bytes, each spread into a 32-bit lane:
     // lead 1110xxxx, two continuation bytes, and a value from U+0800 on
-    // that is no surrogate. The lead's low nibble and the second byte's six
-    // bits make the value's top ten bits, `top`.
+    // that is no surrogate. With the marks flipped away, what is left of
+    // the lead's and the second byte's bits make the value's top ten bits,
+    // `top`.
     struct ThreeByteRun {
         static constexpr std::ptrdiff_t kStep = 48;
         __m512i spread = held(_mm512_set_epi8(
@@ -114,18 +115,16 @@ struct Ops {
             -1, 14, 13, 12, -1, 11, 10, 9, -1, 8, 7, 6, -1, 5, 4, 3, -1, 2, 1, 0));
         __m512i marks = held(_mm512_set1_epi32(0x00C0C0F0));
         __m512i bits = held(_mm512_set1_epi32(0x008080E0));
-        __m512i top_bits = held(_mm512_set1_epi32(0x3F0F));
         __m512i top_weights = held(_mm512_set1_epi32(0x0140));
         __m512i surrogate_mask = held(_mm512_set1_epi32(0x3E0));
         __m512i surrogate_bits = held(_mm512_set1_epi32(0x360));
         __m512i least = held(_mm512_set1_epi32(0x20));
 
         bool operator()(__m512i v) const {
-            const __m512i sequences =
-                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread, v);
-            const __m512i top =
-                _mm512_maddubs_epi16(_mm512_and_si512(sequences, top_bits), top_weights);
-            __mmask16 good = _mm512_cmpeq_epi32_mask(_mm512_and_si512(sequences, marks), bits);
+            const __m512i sequences = _mm512_xor_si512(
+                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread, v), bits);
+            const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);
+            __mmask16 good = _mm512_testn_epi32_mask(sequences, marks);
             good = _mm512_mask_cmpge_epu32_mask(good, top, least);
             good = _mm512_mask_cmpneq_epi32_mask(good, _mm512_and_si512(top, surrogate_mask),
                                                  surrogate_bits);
@@ -134,20 +133,21 @@ struct Ops {
     };
 
     // 16 sequences, each 32-bit lane a lead 11110xxx and three continuation
-    // bytes, of a value from U+10000 to U+10FFFF: the lead's three bits and
-    // the second byte's six, `top`, from 0x010 to 0x10F.
+    // bytes, of a value from U+10000 to U+10FFFF. With the marks flipped
+    // away, what is left of the lead's and the second byte's bits make
+    // `top`, from 0x010 to 0x10F.
     struct FourByteRun {
         static constexpr std::ptrdiff_t kStep = 64;
         __m512i marks = held(_mm512_set1_epi32(int(0xC0C0C0F8)));
         __m512i bits = held(_mm512_set1_epi32(int(0x808080F0)));
-        __m512i top_bits = held(_mm512_set1_epi32(0x3F07));
         __m512i top_weights = held(_mm512_set1_epi32(0x0140));
         __m512i plane_1 = held(_mm512_set1_epi32(0x10));
         __m512i past_plane_16 = held(_mm512_set1_epi32(~0xFF));
 
         bool operator()(__m512i v) const {
-            const __m512i top = _mm512_maddubs_epi16(_mm512_and_si512(v, top_bits), top_weights);
-            const __mmask16 marked = _mm512_cmpeq_epi32_mask(_mm512_and_si512(v, marks), bits);
+            const __m512i sequences = _mm512_xor_si512(v, bits);
+            const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);
+            const __mmask16 marked = _mm512_testn_epi32_mask(sequences, marks);
             return all_of(_mm512_mask_testn_epi32_mask(marked, _mm512_sub_epi32(top, plane_1),
                                                        past_plane_16));
         }
