@@ -174,8 +174,8 @@ TEST(UstringStrict, ReadsOnlyTheView) {
 }
 
 // The check of this level against the scalar one, over the block edges:
-// texts of four and more whole 64-byte blocks of runs of one sequence
-// length (the values at the edges of each length's range among them), at
+// texts of four and more whole 64-byte blocks of ASCII or of runs of one
+// sequence length (the values at the edges of each length's range among them), at
 // every offset, each with a hostile byte at every position of a block, and
 // cut at every length. The hostile bytes put overlong forms, surrogates and
 // values past U+10FFFF inside runs that are otherwise well-formed.
@@ -183,7 +183,7 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
     const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2,
                                      0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
     for (const std::string piece :
-         {"\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF",
+         {"a", "\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF",
           "\xF0\x9F\x98\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
         for (std::size_t offset = 0; offset < 4; ++offset) {
             std::string text(offset, 'x');

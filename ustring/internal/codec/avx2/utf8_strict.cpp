@@ -3,8 +3,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
@@ -22,12 +20,26 @@ struct Ops {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     }
     static constexpr bool kMaskedLoads = false;
+    // The whole words through a dword mask, which reads nothing it leaves
+    // out, and the last bytes put into the next lane: a copy to a padded
+    // block would make the load wait for the stores.
     static __m256i load_tail(const unsigned char* p, std::size_t count) {
-        unsigned char padded[kBlock] = {};
-        if (count != 0) std::memcpy(padded, p, count);  // p may be null
-        return load(padded);
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i words = _mm256_set1_epi32(int(count / 4));
+        const __m256i whole = _mm256_maskload_epi32(reinterpret_cast<const int*>(p),
+                                                    _mm256_cmpgt_epi32(words, lanes));
+        uint32_t rest = 0;
+        for (std::size_t i = count & ~std::size_t(3); i < count; ++i) {
+            rest |= uint32_t(p[i]) << (8 * (i % 4));
+        }
+        return _mm256_or_si256(whole, _mm256_and_si256(_mm256_set1_epi32(int(rest)),
+                                                       _mm256_cmpeq_epi32(words, lanes)));
+    }
+    static __m256i last_word_block(uint32_t word) {
+        return _mm256_insert_epi32(_mm256_setzero_si256(), int(word), 7);
     }
     static bool is_ascii(__m256i v) { return _mm256_movemask_epi8(v) == 0; }
+    static __m256i lowest(__m256i a, __m256i b) { return _mm256_min_epi8(a, b); }
     static bool is_ascii_above_zero(__m256i v) {
         return _mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_setzero_si256())) == -1;
     }

@@ -175,6 +175,25 @@ bool is_ascii_noting_zero(V input, bool& zero) {
     return true;
 }
 
+// Moves p past plain ASCII without a zero byte, 128 bytes at a time: after
+// a block of it more is likely to come, and one test for a few blocks
+// spares the loop a turn for each.
+template <typename Ops>
+const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned char* last) {
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    constexpr std::ptrdiff_t kGroup = 128;
+    static_assert(kGroup % kBlock == 0, "whole blocks");
+    while (last - p >= kGroup) {
+        auto lowest = Ops::load(p);  // by signed bytes: one from 80 on is below zero
+        for (std::ptrdiff_t i = kBlock; i < kGroup; i += kBlock) {
+            lowest = Ops::lowest(lowest, Ops::load(p + i));
+        }
+        if (!Ops::is_ascii_above_zero(lowest)) break;
+        p += kGroup;
+    }
+    return p;
+}
+
 // Checks the whole blocks from p on, moving p past those that pass: to the
 // input's last bytes, fewer than a block, and returns true; or to a block
 // that does not pass, and returns false. `passed` tells of the bytes before
@@ -191,6 +210,7 @@ bool is_ascii_noting_zero(V input, bool& zero) {
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
 //   bool is_ascii_above_zero(V)         every byte from 1 to 7F
+//   V lowest(V, V)                      the smaller of each byte, signed
 //   uint64_t zero_bytes(V)              bit i set where byte i is zero
 //   bool any(V)                         a byte is nonzero
 //   V zero()
@@ -223,7 +243,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         const V input = Ops::load(p);
         if (is_ascii_noting_zero<Ops>(input, zero)) {
             if (cut) break;
-            p += kBlock;
+            p = past_plain_ascii<Ops>(p + kBlock, last);
             continue;
         }
         if (run_tests_skipped != 0) {
@@ -278,6 +298,7 @@ inline bool zero_bytes_before(uint64_t zero_bytes, std::ptrdiff_t count) {
 //   otherwise
 //   V load_tail(p, count)               the `count` bytes at p (fewer than
 //                                       kBlock), then zero bytes
+//   V last_word_block(uint32_t)         zero bytes, then the four given
 //
 // Plain ASCII after nothing cut passes at once either way.
 template <typename Ops>
@@ -309,9 +330,9 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         if (!passed.cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
         if (p != first) {
-            unsigned char before[kBlock] = {};
-            std::memcpy(before + kBlock - 3, p - 3, 3);  // the blocks took more than 3 bytes
-            previous = Ops::load(before);
+            uint32_t word;  // the blocks took more than its 4 bytes
+            std::memcpy(&word, p - 4, sizeof word);
+            previous = Ops::last_word_block(word);
         }
         return !Ops::any(utf8_block_errors<Ops>(
             constants, input, Ops::template before<1>(input, previous),
