@@ -146,12 +146,6 @@ struct Ops {
     };
 
     static bool all_lanes(__m256i equal) { return _mm256_movemask_epi8(equal) == -1; }
-
-    static __m256i last_bytes_limit() {
-        return _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xF0 - 1),
-                                char(0xE0 - 1), char(0xC0 - 1));
-    }
 };
 
 }  // namespace

@@ -158,17 +158,6 @@ struct Ops {
     // once, without moving each mask to a general register.
     static bool all_of(__mmask32 lanes) { return _kortestc_mask32_u8(lanes, lanes) != 0; }
     static bool all_of(__mmask16 lanes) { return _kortestc_mask16_u8(lanes, lanes) != 0; }
-
-    // 0xFF but for the last three bytes, above which they lead a sequence
-    // the block cuts.
-    static __m512i last_bytes_limit() {
-        return _mm512_mask_blend_epi8(
-            0xE000000000000000ull, splat(0xFF),
-            _mm512_set_epi8(char(0xC0 - 1), char(0xE0 - 1), char(0xF0 - 1), 0, 0, 0, 0, 0, 0, 0, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0, 0, 0, 0, 0));
-    }
 };
 
 }  // namespace

@@ -165,14 +165,18 @@ struct Passed {
     bool zero = false;  // one of them is zero
 };
 
-// True when the block is plain ASCII; notes a zero byte in it. The usual
-// block, ASCII without one, takes a single test.
+// True when the block is plain ASCII; notes a zero byte in it.
 template <typename Ops, typename V>
 bool is_ascii_noting_zero(V input, bool& zero) {
-    if (Ops::is_ascii_above_zero(input)) return true;
     if (!Ops::is_ascii(input)) return false;
-    zero = true;
+    zero |= Ops::zero_bytes(input) != 0;
     return true;
+}
+
+// Whether the bytes before p end inside a sequence: one of the last three
+// leads a longer one than the bytes after it. p has three bytes before it.
+inline bool ends_inside_sequence(const unsigned char* p) {
+    return p[-1] >= 0xC0 || p[-2] >= 0xE0 || p[-3] >= 0xF0;
 }
 
 // Moves p past plain ASCII without a zero byte, 128 bytes at a time: after
@@ -197,7 +201,8 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 // Checks the whole blocks from p on, moving p past those that pass: to the
 // input's last bytes, fewer than a block, and returns true; or to a block
 // that does not pass, and returns false. `passed` tells of the bytes before
-// p (a block passes only with all its sequences whole or cut by its end).
+// p then (a block passes only with all its sequences whole or cut by its
+// end).
 //
 // Blocks of plain ASCII, and runs of well-formed sequences of one length
 // from a lead, pass by quicker tests, as they make up most of the text of
@@ -216,9 +221,6 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //   V zero()
 //   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
 //                                       the last n of `previous` first
-//   V last_bytes_limit()                0xFF but for the last three bytes:
-//                                       0xEF, 0xDF, 0xBF, above which they
-//                                       lead a sequence the block cuts
 //   TwoByteRun, ThreeByteRun, FourByteRun
 //                                       the tests of runs, each a type whose
 //                                       constants are made with it, its
@@ -234,24 +236,30 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
     if (last - at < kBlock) return true;
     // Kept in registers, not written back each block.
     const unsigned char* p = at;
-    bool cut = passed.cut;
-    bool zero = passed.zero;
-    const V cut_limit = Ops::held(Ops::last_bytes_limit());
+    bool zero = false;
+    // Only a block classified whole may end inside a sequence: ASCII and
+    // runs end where one does. Whether it does is asked only when it counts.
+    bool after_classified = false;
+    const auto cut = [&p, &after_classified] {
+        return after_classified && ends_inside_sequence(p);
+    };
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
     int run_tests_skipped = 0;
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
         if (is_ascii_noting_zero<Ops>(input, zero)) {
-            if (cut) break;
+            if (cut()) break;
             p = past_plain_ascii<Ops>(p + kBlock, last);
+            after_classified = false;
             continue;
         }
         if (run_tests_skipped != 0) {
             --run_tests_skipped;
-        } else if (!cut && *p >= 0xC2 && *p < 0xF5) {
+        } else if (*p >= 0xC2 && *p < 0xF5 && !cut()) {
             const unsigned char* run_end = past_run<Ops>(p, last, *p);
             if (run_end != p) {
                 p = run_end;
+                after_classified = false;
                 continue;
             }
             // Text of mixed lengths fails the tests as often as not, and a
@@ -263,12 +271,12 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
         if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) break;
-        cut = Ops::any(Ops::minus(input, cut_limit));
         zero |= Ops::zero_bytes(input) != 0;
+        after_classified = true;
         p += kBlock;
     }
     at = p;
-    passed = {cut, zero};
+    passed = {cut(), zero};
     return last - p < kBlock;
 }
 
@@ -314,7 +322,7 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         if (Ops::is_ascii(Ops::either(input, prev3))) return true;
         const V errors = utf8_block_errors<Ops>(constants, input, Ops::load(block - 1),
                                                 Ops::load(block - 2), prev3);
-        return !Ops::any(Ops::either(errors, Ops::minus(input, Ops::last_bytes_limit())));
+        return !Ops::any(errors) && !ends_inside_sequence(last);
     }
     if constexpr (Ops::kMaskedLoads) {
         const V input = Ops::load_before(p, 0, first, last);
