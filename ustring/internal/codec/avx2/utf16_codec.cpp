@@ -22,6 +22,8 @@ constexpr std::ptrdiff_t kBlock = 16;  // units or code points per step
 
 __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
+__m128i load_half(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
 void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
@@ -154,15 +156,38 @@ uint32_t* decode_eight_pairs(__m256i units, uint32_t* out) {
 // loop calls nothing, so its constants stay in registers.
 template <bool kBigEndian, bool kStopAtZero>
 const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+    // Lanes of units that a plain block may not hold.
+    const auto special = [](__m256i units) {
+        const __m256i high = high_surrogates(units);
+        if (!kStopAtZero) return high;
+        return _mm256_or_si256(high, _mm256_cmpeq_epi16(units, _mm256_setzero_si256()));
+    };
+    const auto widen = [](const char16_t* from, __m256i units, uint32_t* to) {
+        if (kBigEndian) {
+            store(to, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
+            store(to + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+        } else {
+            // Widened straight from the input, each half by its own load:
+            // cheaper than taking the upper half out of the register.
+            store(to, _mm256_cvtepu16_epi32(load_half(from)));
+            store(to + 8, _mm256_cvtepu16_epi32(load_half(from + kBlock / 2)));
+        }
+    };
+    // Two blocks to a test while they are plain, so that the loop's branch
+    // is taken once for both; the loop below takes the block that is not.
+    while (last - p >= 2 * kBlock) {
+        const __m256i a = load_units<kBigEndian>(p);
+        const __m256i b = load_units<kBigEndian>(p + kBlock);
+        if (_mm256_movemask_epi8(_mm256_or_si256(special(a), special(b))) != 0) break;
+        widen(p, a, out);
+        widen(p + kBlock, b, out + kBlock);
+        p += 2 * kBlock;
+        out += 2 * kBlock;
+    }
     while (last - p >= kBlock) {
         const __m256i units = load_units<kBigEndian>(p);
-        __m256i special = high_surrogates(units);
-        if (kStopAtZero) {
-            special = _mm256_or_si256(special, _mm256_cmpeq_epi16(units, _mm256_setzero_si256()));
-        }
-        if (!_mm256_testz_si256(special, special)) break;
-        store(out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
-        store(out + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+        if (_mm256_movemask_epi8(special(units)) != 0) break;
+        widen(p, units, out);
         p += kBlock;
         out += kBlock;
     }
