@@ -1,8 +1,9 @@
 // Allocation failure inside every ustring and path operation.
 //
 // This executable replaces the global allocation functions (operator new[]
-// and delete[], which ustring uses for its buffers and caches, and the
-// single-object forms, which the component lists use) with ones that can be
+// and delete[], which ustring uses for its buffers, aligned to a cache line,
+// and its caches, and the single-object forms, which the component lists
+// use) with ones that can be
 // told to fail the Nth allocation. Each operation is first run once to count
 // its allocations; then, for every N up to that count, it runs again on a
 // fresh fixture with the Nth allocation failing, and the test checks that:
@@ -40,32 +41,43 @@ bool armed = false;      // count (and maybe fail) allocations
 uint64_t calls = 0;      // allocations since armed
 uint64_t fail_at = 0;    // the allocation that fails; 0: none
 
-// Each block carries its size in a header in front of it, so that a test
-// can check that a string's buffer matches its capacity.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
+// Each block carries a header in front of it: its size, so that a test can
+// check that a string's buffer matches its capacity, and where the memory
+// it was cut from begins.
+struct Header {
+    void* memory;
+    std::size_t size;
+};
 
-void* Allocate(std::size_t size) {
+Header HeaderOf(const void* block) {
+    Header header;
+    std::memcpy(&header, static_cast<const unsigned char*>(block) - sizeof header, sizeof header);
+    return header;
+}
+
+void* Allocate(std::size_t size, std::size_t alignment = alignof(std::max_align_t)) {
     if (armed && ++calls == fail_at) throw std::bad_alloc();
-    if (size > SIZE_MAX - kHeader) throw std::bad_alloc();
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
-    if (raw == nullptr) throw std::bad_alloc();
-    std::memcpy(raw, &size, sizeof size);
+    const std::size_t extra = sizeof(Header) + alignment;
+    if (size > SIZE_MAX - extra) throw std::bad_alloc();
+    void* memory = std::malloc(size + extra);
+    if (memory == nullptr) throw std::bad_alloc();
+    const std::uintptr_t after_header = reinterpret_cast<std::uintptr_t>(memory) + sizeof(Header);
+    auto* block =
+        reinterpret_cast<unsigned char*>((after_header + alignment - 1) / alignment * alignment);
+    const Header header{memory, size};
+    std::memcpy(block - sizeof header, &header, sizeof header);
     ++live_blocks;
-    return raw + kHeader;
+    return block;
 }
 
 void Release(void* block) noexcept {
     if (block == nullptr) return;
     --live_blocks;
-    std::free(static_cast<unsigned char*>(block) - kHeader);
+    std::free(HeaderOf(block).memory);
 }
 
 // The size asked for when `block` was allocated.
-std::size_t BlockSize(const void* block) {
-    std::size_t size = 0;
-    std::memcpy(&size, static_cast<const unsigned char*>(block) - kHeader, sizeof size);
-    return size;
-}
+std::size_t BlockSize(const void* block) { return HeaderOf(block).size; }
 
 void Arm(uint64_t failing_allocation) {
     calls = 0;
@@ -86,6 +98,18 @@ void operator delete(void* block) noexcept { fault::Release(block); }
 void operator delete[](void* block) noexcept { fault::Release(block); }
 void operator delete(void* block, std::size_t) noexcept { fault::Release(block); }
 void operator delete[](void* block, std::size_t) noexcept { fault::Release(block); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return fault::Allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return fault::Allocate(size, static_cast<std::size_t>(alignment));
+}
+void operator delete(void* block, std::align_val_t) noexcept { fault::Release(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { fault::Release(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { fault::Release(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    fault::Release(block);
+}
 
 namespace {
 

@@ -37,10 +37,17 @@ uint32_t checked_add(uint64_t a, uint64_t b) {
     return static_cast<uint32_t>(sum);
 }
 
-// Every buffer starts zero-filled, so no slot is ever read indeterminate.
-uint32_t* allocate_slots(uint32_t count) { return new uint32_t[count](); }
+// A buffer starts on a cache line, so that the decoders' whole-register
+// stores of a block of code points never straddle two lines.
+constexpr std::align_val_t kSlotAlignment{64};
 
-void free_slots(uint32_t* slots) noexcept { delete[] slots; }
+// Every buffer starts zero-filled, so no slot is ever read indeterminate.
+uint32_t* allocate_slots(uint32_t count) {
+    void* bytes = ::operator new[](std::size_t(count) * sizeof(uint32_t), kSlotAlignment);
+    return static_cast<uint32_t*>(std::memset(bytes, 0, std::size_t(count) * sizeof(uint32_t)));
+}
+
+void free_slots(uint32_t* slots) noexcept { ::operator delete[](slots, kSlotAlignment); }
 
 void zero_slots(uint32_t* first, uint32_t* last) { std::fill(first, last, 0u); }
 
