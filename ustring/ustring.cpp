@@ -133,7 +133,7 @@ inline uint32_t ustring::stale_end() const noexcept { return std::max(dirty_end_
 // Makes the decoded code points up to `end` the text: zeroes the slots
 // after it that the decoder may have written or an earlier text left
 // behind, and no others.
-void ustring::finish_decoding(uint32_t* end) noexcept {
+inline void ustring::finish_decoding(uint32_t* end) noexcept {
     const auto length = static_cast<uint32_t>(end - buffer_);
     const uint32_t written =
         std::min<uint64_t>(capacity_, uint64_t(length) + ustring_codec::kMostSlotsPastEnd);
@@ -180,7 +180,7 @@ ustring::~ustring() {
     free_slots(buffer_);
 }
 
-void ustring::release_caches() noexcept {
+inline void ustring::release_caches() noexcept {
     delete[] narrow_cache_;
     narrow_cache_ = nullptr;
     delete[] wide_cache_;
