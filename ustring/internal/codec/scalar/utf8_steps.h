@@ -75,6 +75,12 @@ inline uint32_t decode_sequence(const unsigned char* p, uint32_t* out) {
     return 1;
 }
 
+// The bytes decode_sequence takes for a lead from 0x80 up.
+inline std::ptrdiff_t sequence_bytes(uint32_t lead) {
+    if (lead < 0xC0 || lead >= 0xF8) return 1;
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
 // The top bits of a lead and its continuation bytes, for runs of sequences
 // of one length: eight bytes as a number, byte k in bits 8k to 8k + 7.
 constexpr uint64_t kTwoByteMarks = 0xC0E0C0E0C0E0C0E0ull;  // leads 110xxxxx
@@ -167,20 +173,14 @@ struct ScalarRuns {
 
 // One step at p: a run of up to 16 plain ASCII bytes, or one sequence.
 // Moves p and out past what it decoded and returns false, having decoded
-// nothing, at a zero byte. Sixteen bytes from p on must be readable. With
-// kWholeBlock the run's 16 slots are written whatever its length (faster,
-// and the slots after the run are written again by what follows it);
-// without it exactly the run's slots.
-template <bool kWholeBlock>
+// nothing, at a zero byte. Sixteen bytes from p on must be readable. The
+// run's 16 slots are written whatever its length: that is faster, and the
+// slots after the run are written again by what follows it.
 inline bool decode_step(const unsigned char*& p, uint32_t*& out) {
     if (*p < 0x80) {
         const uint32_t run = leading_ascii(p);
         if (run == 0) return false;
-        if (kWholeBlock) {
-            widen_ascii_block(p, out);
-        } else {
-            for (uint32_t i = 0; i < run; ++i) out[i] = p[i];
-        }
+        widen_ascii_block(p, out);
         p += run;
         out += run;
         return true;
@@ -216,11 +216,42 @@ bool decode_utf8_steps_with(const unsigned char*& position, const unsigned char*
                 --single_steps;
             }
         }
-        if (!decode_step<true>(p, out)) break;
+        if (!decode_step(p, out)) break;
     }
     position = p;
     written = out;
     return p >= until;
+}
+
+// The input's last bytes, fewer than kStepBlock, decoded where they lie:
+// plain ASCII eight bytes at a time while eight are left, then one
+// sequence at a time. A zero byte ends the text; a sequence the end cuts
+// gives kReplacement and ends it. (A copy padded with zero bytes, which
+// the steps could read past the end, would make each wide read of it wait
+// for the stores that made it.)
+inline uint32_t* decode_last_bytes(const unsigned char* p, const unsigned char* last,
+                                   uint32_t* out) {
+    for (; last - p >= 8; p += 8, out += 8) {
+        const uint64_t word = load_le64(p);
+        if ((((word - kLowBits) | word) & kHighBits) != 0) break;
+        for (int i = 0; i < 8; ++i) out[i] = p[i];
+    }
+    while (p < last) {
+        const uint32_t lead = *p;
+        if (lead < 0x80) {
+            if (lead == 0) break;
+            *out++ = lead;
+            ++p;
+            continue;
+        }
+        if (sequence_bytes(lead) > last - p) {
+            *out++ = kReplacement;
+            break;
+        }
+        p += decode_sequence(p, out);
+        ++out;
+    }
+    return out;
 }
 
 // Decodes [first, last) as decode_utf8 does (functions.h), with `take_run`
@@ -233,22 +264,7 @@ uint32_t* decode_utf8_with(const unsigned char* first, const unsigned char* last
         !decode_utf8_steps_with(p, last - (kStepBlock - 1), out, take_run)) {
         return out;
     }
-    // The last bytes take the same steps in a zero-padded copy, so that no
-    // read passes the input: a run of ASCII stops at the padding, and a
-    // sequence that reaches into it was cut short by the end of the input.
-    unsigned char tail[2 * kStepBlock] = {};
-    const std::ptrdiff_t left = last - p;
-    if (left > 0) std::memcpy(tail, p, static_cast<std::size_t>(left));
-    const unsigned char* q = tail;
-    const unsigned char* const tail_end = tail + left;
-    while (q < tail_end) {
-        if (!decode_step<false>(q, out)) break;
-        if (q > tail_end) {
-            out[-1] = kReplacement;
-            break;
-        }
-    }
-    return out;
+    return decode_last_bytes(p, last, out);
 }
 
 }  // namespace
