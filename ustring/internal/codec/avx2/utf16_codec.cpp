@@ -37,6 +37,10 @@ __m256i swap_unit_bytes(__m256i v) {
     return _mm256_shuffle_epi8(v, order);
 }
 
+__m128i swap_unit_bytes(__m128i v) {
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+
 template <bool kBigEndian>
 __m256i load_units(const char16_t* p) {
     const __m256i units = load(p);
@@ -281,6 +285,17 @@ char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t
             out += kBlock;
             continue;
         }
+        if (_mm256_movemask_epi8(_mm256_and_si256(pairs_a, pairs_b)) == -1) {
+            // Sixteen pairs, as in emoji text: each lane's word is its two
+            // units in order, so the words are the result as they stand.
+            const __m256i words_a = unit_words(a, pairs_a);
+            const __m256i words_b = unit_words(b, pairs_b);
+            store(out, kBigEndian ? swap_unit_bytes(words_a) : words_a);
+            store(out + kBlock, kBigEndian ? swap_unit_bytes(words_b) : words_b);
+            p += kBlock;
+            out += 2 * kBlock;
+            continue;
+        }
         // Eight code points per step here: the four of each half are
         // packed by the pair table and written one after the other, each
         // store of eight units within the sixteen code points left.
@@ -298,6 +313,27 @@ char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t
         out += 4 + _mm_popcnt_u32(pair_bits & 0xF);
         store(out, upper);
         out += 4 + _mm_popcnt_u32(pair_bits >> 4);
+        p += kBlock / 2;
+    }
+    // The last code points, eight a step while they are all single units or
+    // all pairs, as short texts of one script are: each step writes exactly
+    // its own units.
+    while (last - p >= kBlock / 2) {
+        const __m256i points = load(p);
+        const __m256i pairs = pair_lanes(points);
+        const int pair_bits = _mm256_movemask_ps(_mm256_castsi256_ps(pairs));
+        if (pair_bits == 0) {
+            const __m128i units = _mm_packus_epi32(_mm256_castsi256_si128(points),
+                                                   _mm256_extracti128_si256(points, 1));
+            store(out, kBigEndian ? swap_unit_bytes(units) : units);
+            out += kBlock / 2;
+        } else if (pair_bits == 0xFF) {
+            const __m256i words = unit_words(points, pairs);
+            store(out, kBigEndian ? swap_unit_bytes(words) : words);
+            out += kBlock;
+        } else {
+            break;
+        }
         p += kBlock / 2;
     }
     return scalar::encode_utf16(p, last, kBigEndian, out);
