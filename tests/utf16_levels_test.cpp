@@ -237,30 +237,36 @@ TEST(Utf16Levels, DecodesRandomUnits) {
 }
 
 // The one-pass decoding to the text's zero unit: a zero unit at every
-// position of three blocks of mixed units (with a high surrogate before it
-// half the time, which takes it as partner), or none, in both orders.
+// position of blocks of mixed units (with a high surrogate before it half
+// the time, which takes it as partner), or none, in both orders; and of
+// blocks of units with no surrogate, which the levels widen blocks at a
+// time.
 TEST(Utf16Levels, DecodesToTheFirstZeroUnitAtEveryPosition) {
     std::minstd_rand rng(16);
-    const char16_t kKinds[] = {0x41, 0xE9, 0x4E2D, 0xD83D, 0xDE00, 0xFFFF, 0x0100};
-    Units text(100);
-    for (char16_t& unit : text) unit = kKinds[rng() % 7];
-    for (size_t zero_at = 0; zero_at <= text.size(); ++zero_at) {
-        for (bool high_before : {false, true}) {
-            Units units = text;
-            if (zero_at < units.size()) units[zero_at] = 0;
-            if (high_before && zero_at > 0) units[zero_at - 1] = 0xD83D;
-            for (bool big_endian : {false, true}) {
-                const Units input = InOrder(units, big_endian);
-                const char16_t* first = AtPageEnd(input);
-                const char16_t* last = first + input.size();
-                const auto expected = level_comparison::Utf16ToZero(ustring_codec::kScalarKernels,
-                                                                    first, last, big_endian);
-                const auto actual = level_comparison::Utf16ToZero(ustring_codec::active_kernels(),
-                                                                  first, last, big_endian);
-                ASSERT_EQ(expected.stop,
-                          static_cast<std::ptrdiff_t>(std::min(zero_at, units.size())));
-                ASSERT_EQ(level_comparison::Difference(expected, actual), "")
-                    << "zero at " << zero_at << " big_endian " << big_endian;
+    const char16_t kKinds[] = {0x41, 0xE9, 0x4E2D, 0xFFFF, 0x0100, 0xD83D, 0xDE00};
+    Units mixed(100);
+    for (char16_t& unit : mixed) unit = kKinds[rng() % 7];
+    Units plain(200);
+    for (char16_t& unit : plain) unit = kKinds[rng() % 5];
+    for (const Units& text : {mixed, plain}) {
+        for (size_t zero_at = 0; zero_at <= text.size(); ++zero_at) {
+            for (bool high_before : {false, true}) {
+                Units units = text;
+                if (zero_at < units.size()) units[zero_at] = 0;
+                if (high_before && zero_at > 0) units[zero_at - 1] = 0xD83D;
+                for (bool big_endian : {false, true}) {
+                    const Units input = InOrder(units, big_endian);
+                    const char16_t* first = AtPageEnd(input);
+                    const char16_t* last = first + input.size();
+                    const auto expected = level_comparison::Utf16ToZero(
+                        ustring_codec::kScalarKernels, first, last, big_endian);
+                    const auto actual = level_comparison::Utf16ToZero(
+                        ustring_codec::active_kernels(), first, last, big_endian);
+                    ASSERT_EQ(expected.stop,
+                              static_cast<std::ptrdiff_t>(std::min(zero_at, units.size())));
+                    ASSERT_EQ(level_comparison::Difference(expected, actual), "")
+                        << "zero at " << zero_at << " big_endian " << big_endian;
+                }
             }
         }
     }
