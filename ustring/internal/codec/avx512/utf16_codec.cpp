@@ -104,6 +104,22 @@ uint32_t* decode_sixteen_pairs(__m512i units, uint32_t* out) {
 // loop calls nothing, so its constants stay in registers.
 template <bool kBigEndian, bool kStopAtZero>
 const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+    // Two blocks to a test while they are plain, the masks kept in mask
+    // registers and a zero unit in either found in their smaller units.
+    while (last - p >= 2 * kUnitBlock) {
+        const __m512i a = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
+        const __m512i b = in_host_order<kBigEndian>(_mm512_loadu_si512(p + kUnitBlock));
+        const __mmask32 surrogate = _kor_mask32(high_surrogates(a), high_surrogates(b));
+        const __m512i smaller = _mm512_min_epu16(a, b);
+        const __mmask32 zero = kStopAtZero ? _mm512_testn_epi16_mask(smaller, smaller) : 0;
+        if (!_kortestz_mask32_u8(surrogate, zero)) break;
+        _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(a)));
+        _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(a, 1)));
+        _mm512_storeu_si512(out + 32, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(b)));
+        _mm512_storeu_si512(out + 48, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(b, 1)));
+        p += 2 * kUnitBlock;
+        out += 2 * kUnitBlock;
+    }
     while (last - p >= kUnitBlock) {
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
         uint32_t special = high_surrogates(units);
