@@ -178,11 +178,17 @@ const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint
         }
     };
     // Two blocks to a test while they are plain, so that the loop's branch
-    // is taken once for both; the loop below takes the block that is not.
+    // is taken once for both, a zero unit in either found in their smaller
+    // units; the loop below takes the block that is not plain.
     while (last - p >= 2 * kBlock) {
         const __m256i a = load_units<kBigEndian>(p);
         const __m256i b = load_units<kBigEndian>(p + kBlock);
-        if (_mm256_movemask_epi8(_mm256_or_si256(special(a), special(b))) != 0) break;
+        __m256i either = _mm256_or_si256(high_surrogates(a), high_surrogates(b));
+        if (kStopAtZero) {
+            const __m256i smaller = _mm256_min_epu16(a, b);
+            either = _mm256_or_si256(either, _mm256_cmpeq_epi16(smaller, _mm256_setzero_si256()));
+        }
+        if (_mm256_movemask_epi8(either) != 0) break;
         widen(p, a, out);
         widen(p + kBlock, b, out + kBlock);
         p += 2 * kBlock;
