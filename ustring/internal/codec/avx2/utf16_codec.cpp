@@ -92,7 +92,9 @@ uint32_t* store_kept(uint32_t* out, __m256i points, uint32_t kept) {
     return out + _mm_popcnt_u32(kept);
 }
 
-uint32_t* decode_planned_block(__m256i units, const utf16_lanes::BlockPlan& plan, uint32_t* out) {
+[[gnu::always_inline]] inline uint32_t* decode_planned_block(__m256i units,
+                                                             const utf16_lanes::BlockPlan& plan,
+                                                             uint32_t* out) {
     // The unit after each lane: the block moved down one lane, across the
     // middle.
     const __m256i upper_half = _mm256_permute2x128_si256(units, units, 0x81);

@@ -46,7 +46,8 @@ uint32_t high_surrogates(__m512i units) {
 
 // The code points of a block of units, pairs at the lane of their high
 // surrogate, packed in order and written with a mask; returns the end.
-uint32_t* decode_block(__m512i units, uint32_t pair_starts, uint32_t kept, uint32_t* out) {
+[[gnu::always_inline]] inline uint32_t* decode_block(__m512i units, uint32_t pair_starts,
+                                                     uint32_t kept, uint32_t* out) {
     const __m512i lower = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units));
     const __m512i upper = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1));
     // The unit after each lane (zero after the last).
@@ -194,7 +195,8 @@ __mmask16 pair_lanes(__m512i points) {
 
 // Writes the code points of `lanes` lanes; returns the end of the units.
 template <bool kBigEndian>
-char16_t* encode_block(__m512i points, __mmask16 lanes, char16_t* out) {
+[[gnu::always_inline]] inline char16_t* encode_block(__m512i points, __mmask16 lanes,
+                                                     char16_t* out) {
     const __mmask16 pairs = pair_lanes(points) & lanes;
     if (pairs == 0) {
         __m256i units = _mm512_cvtepi32_epi16(points);
@@ -204,6 +206,13 @@ char16_t* encode_block(__m512i points, __mmask16 lanes, char16_t* out) {
     }
     __m512i words = unit_words(points, pairs);
     if (kBigEndian) words = swap_unit_bytes(words);
+    if (pairs == lanes) {
+        // Only pairs, as in emoji text: each lane's word is its two units
+        // in order, so the words are the result as they stand.
+        const unsigned n = 2 * static_cast<unsigned>(_mm_popcnt_u32(lanes));
+        _mm512_mask_storeu_epi16(out, first_lanes(n), words);
+        return out + n;
+    }
     // Every lane's first unit, and a pair's second one.
     const uint32_t kept = _pdep_u32(lanes, 0x55555555u) | _pdep_u32(pairs, 0xAAAAAAAAu);
     const unsigned n = static_cast<unsigned>(_mm_popcnt_u32(kept));
