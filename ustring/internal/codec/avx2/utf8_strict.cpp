@@ -82,9 +82,9 @@ struct Ops {
     // continuation byte.
     struct TwoByteRun {
         static constexpr std::ptrdiff_t kStep = 32;
-        __m256i marks = held(_mm256_set1_epi16(short(0xC0E0)));
-        __m256i bits = held(_mm256_set1_epi16(short(0x80C0)));
-        __m256i overlong = held(_mm256_set1_epi16(0x1E));
+        __m256i marks = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteMarks));
+        __m256i bits = held(_mm256_set1_epi16(utf8_run_bits::kTwoBytes));
+        __m256i overlong = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
         bool operator()(__m256i v) const {
             const __m256i too_low =
@@ -104,13 +104,13 @@ struct Ops {
         __m256i spread =
             held(_mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
                                   3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-        __m256i marks = held(_mm256_set1_epi32(0x00C0C0F0));
-        __m256i bits = held(_mm256_set1_epi32(0x008080E0));
-        __m256i top_bits = held(_mm256_set1_epi32(0x3F0F));
-        __m256i top_weights = held(_mm256_set1_epi32(0x0140));
-        __m256i surrogate_mask = held(_mm256_set1_epi32(0x3E0));
-        __m256i surrogate_bits = held(_mm256_set1_epi32(0x360));
-        __m256i least = held(_mm256_set1_epi32(0x20));
+        __m256i marks = held(_mm256_set1_epi32(utf8_run_bits::kThreeByteMarks));
+        __m256i bits = held(_mm256_set1_epi32(utf8_run_bits::kThreeBytes));
+        __m256i top_bits = held(_mm256_set1_epi32(utf8_run_bits::kThreeByteTopBits));
+        __m256i top_weights = held(_mm256_set1_epi32(utf8_run_bits::kTopWeights));
+        __m256i surrogate_mask = held(_mm256_set1_epi32(utf8_run_bits::kSurrogateMask));
+        __m256i surrogate_bits = held(_mm256_set1_epi32(utf8_run_bits::kSurrogateBits));
+        __m256i least = held(_mm256_set1_epi32(utf8_run_bits::kThreeByteLeast));
 
         bool operator()(__m256i v) const {
             const __m256i sequences =
@@ -131,11 +131,11 @@ struct Ops {
     // bits make `top`, from 0x010 to 0x10F.
     struct FourByteRun {
         static constexpr std::ptrdiff_t kStep = 32;
-        __m256i marks = held(_mm256_set1_epi32(int(0xC0C0C0F8)));
-        __m256i bits = held(_mm256_set1_epi32(int(0x808080F0)));
-        __m256i top_weights = held(_mm256_set1_epi32(0x0140));
-        __m256i plane_1 = held(_mm256_set1_epi32(0x10));
-        __m256i past_plane_16 = held(_mm256_set1_epi32(~0xFF));
+        __m256i marks = held(_mm256_set1_epi32(utf8_run_bits::kFourByteMarks));
+        __m256i bits = held(_mm256_set1_epi32(utf8_run_bits::kFourBytes));
+        __m256i top_weights = held(_mm256_set1_epi32(utf8_run_bits::kTopWeights));
+        __m256i plane_1 = held(_mm256_set1_epi32(utf8_run_bits::kPlane1));
+        __m256i past_plane_16 = held(_mm256_set1_epi32(utf8_run_bits::kPastPlane16));
 
         bool operator()(__m256i v) const {
             const __m256i sequences = _mm256_xor_si256(v, bits);

@@ -93,9 +93,9 @@ struct Ops {
     // continuation byte.
     struct TwoByteRun {
         static constexpr std::ptrdiff_t kStep = 64;
-        __m512i marks = held(_mm512_set1_epi16(short(0xC0E0)));
-        __m512i bits = held(_mm512_set1_epi16(short(0x80C0)));
-        __m512i overlong = held(_mm512_set1_epi16(0x1E));
+        __m512i marks = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteMarks));
+        __m512i bits = held(_mm512_set1_epi16(utf8_run_bits::kTwoBytes));
+        __m512i overlong = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
         bool operator()(__m512i v) const {
             const __mmask32 marked = _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, marks), bits);
@@ -114,12 +114,12 @@ struct Ops {
             -1, 47, 46, 45, -1, 44, 43, 42, -1, 41, 40, 39, -1, 38, 37, 36, -1, 35, 34, 33, -1, 32,
             31, 30, -1, 29, 28, 27, -1, 26, 25, 24, -1, 23, 22, 21, -1, 20, 19, 18, -1, 17, 16, 15,
             -1, 14, 13, 12, -1, 11, 10, 9, -1, 8, 7, 6, -1, 5, 4, 3, -1, 2, 1, 0));
-        __m512i marks = held(_mm512_set1_epi32(0x00C0C0F0));
-        __m512i bits = held(_mm512_set1_epi32(0x008080E0));
-        __m512i top_weights = held(_mm512_set1_epi32(0x0140));
-        __m512i surrogate_mask = held(_mm512_set1_epi32(0x3E0));
-        __m512i surrogate_bits = held(_mm512_set1_epi32(0x360));
-        __m512i least = held(_mm512_set1_epi32(0x20));
+        __m512i marks = held(_mm512_set1_epi32(utf8_run_bits::kThreeByteMarks));
+        __m512i bits = held(_mm512_set1_epi32(utf8_run_bits::kThreeBytes));
+        __m512i top_weights = held(_mm512_set1_epi32(utf8_run_bits::kTopWeights));
+        __m512i surrogate_mask = held(_mm512_set1_epi32(utf8_run_bits::kSurrogateMask));
+        __m512i surrogate_bits = held(_mm512_set1_epi32(utf8_run_bits::kSurrogateBits));
+        __m512i least = held(_mm512_set1_epi32(utf8_run_bits::kThreeByteLeast));
 
         bool operator()(__m512i v) const {
             const __m512i sequences = _mm512_xor_si512(
@@ -139,11 +139,11 @@ struct Ops {
     // `top`, from 0x010 to 0x10F.
     struct FourByteRun {
         static constexpr std::ptrdiff_t kStep = 64;
-        __m512i marks = held(_mm512_set1_epi32(int(0xC0C0C0F8)));
-        __m512i bits = held(_mm512_set1_epi32(int(0x808080F0)));
-        __m512i top_weights = held(_mm512_set1_epi32(0x0140));
-        __m512i plane_1 = held(_mm512_set1_epi32(0x10));
-        __m512i past_plane_16 = held(_mm512_set1_epi32(~0xFF));
+        __m512i marks = held(_mm512_set1_epi32(utf8_run_bits::kFourByteMarks));
+        __m512i bits = held(_mm512_set1_epi32(utf8_run_bits::kFourBytes));
+        __m512i top_weights = held(_mm512_set1_epi32(utf8_run_bits::kTopWeights));
+        __m512i plane_1 = held(_mm512_set1_epi32(utf8_run_bits::kPlane1));
+        __m512i past_plane_16 = held(_mm512_set1_epi32(utf8_run_bits::kPastPlane16));
 
         bool operator()(__m512i v) const {
             const __m512i sequences = _mm512_xor_si512(v, bits);

@@ -94,6 +94,28 @@ constexpr uint8_t kSecondHigh[16] = {
     kTooShort};
 }  // namespace utf8_error_bits
 
+// The bits of the levels' tests of runs of one sequence length, each
+// sequence in a lane of its own, its lead in the low byte. A lane is a
+// sequence of the length when its bits under the marks are the length's
+// bits. With those flipped away, the lead's bits and the second byte's six
+// make the value's top bits, `top`, weighted by kTopWeights.
+namespace utf8_run_bits {
+constexpr short kTwoByteMarks = short(0xC0E0);
+constexpr short kTwoBytes = short(0x80C0);
+constexpr short kTwoByteLeadBits = 0x1E;  // none of them in C0 and C1
+constexpr int kThreeByteMarks = 0x00C0C0F0;
+constexpr int kThreeBytes = 0x008080E0;
+constexpr int kThreeByteTopBits = 0x3F0F;  // the lead's four and the second byte's six
+constexpr int kThreeByteLeast = 0x20;      // top of U+0800
+constexpr int kSurrogateMask = 0x3E0;      // top of U+D800 to U+DFFF, under this mask
+constexpr int kSurrogateBits = 0x360;
+constexpr int kFourByteMarks = int(0xC0C0C0F8);
+constexpr int kFourBytes = int(0x808080F0);
+constexpr int kPlane1 = 0x10;        // top of U+10000
+constexpr int kPastPlane16 = ~0xFF;  // set in top - kPlane1 past U+10FFFF
+constexpr int kTopWeights = 0x0140;  // the lead's bits above the second byte's six
+}  // namespace utf8_run_bits
+
 // The constants of the check, made once before its loop. Each goes
 // through Ops::held, which hides its value from the compiler: otherwise it
 // may make a constant again inside the loop, with a broadcast per block on
