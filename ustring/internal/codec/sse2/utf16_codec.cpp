@@ -85,9 +85,7 @@ uint32_t* decode_four_pairs(__m128i units, uint32_t* out) {
 
 // Decodes the block at `units` by its plan: a pair's code point goes to
 // the lane of its high surrogate, and every kept lane is written in order.
-[[gnu::always_inline]] inline uint32_t* decode_planned_block(__m128i units,
-                                                             const utf16_lanes::BlockPlan& plan,
-                                                             uint32_t* out) {
+uint32_t* decode_planned_block(__m128i units, const utf16_lanes::BlockPlan& plan, uint32_t* out) {
     const __m128i low_half = pair_low_halves(units);
     const __m128i high_half = pair_high_halves(units);
     const __m128i starts = lanes_of(plan.pair_starts);
