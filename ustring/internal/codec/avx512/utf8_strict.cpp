@@ -36,8 +36,8 @@ struct Ops {
                                const unsigned char* end) {
         const std::ptrdiff_t stop = (end - p) + n;     // below kBlock + 3
         const std::ptrdiff_t start = n - (p - begin);  // at most 3
-        uint64_t lanes = stop >= 64 ? ~0ull : stop <= 0 ? 0 : (1ull << stop) - 1;
-        if (start > 0) lanes &= ~((1ull << start) - 1);
+        const uint64_t lanes =
+            first_bytes(uint32_t(stop)) & ~first_bytes(uint32_t(start > 0 ? start : 0));
         const auto* from = reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) -
                                                          static_cast<std::uintptr_t>(n));
         return _mm512_maskz_loadu_epi8(lanes, from);

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/x86/utf8_block_classes.h"
 
 namespace ustring_codec {
 namespace {
@@ -302,12 +303,6 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
     return last - p < kBlock;
 }
 
-// Whether one of the first `count` bytes (fewer than 64) is zero, from the
-// bits of a block's zero bytes.
-inline bool zero_bytes_before(uint64_t zero_bytes, std::ptrdiff_t count) {
-    return (zero_bytes & ((uint64_t(1) << count) - 1)) != 0;
-}
-
 // True when the input's last bytes from p on, fewer than a block, are
 // well-formed, and so is the sequence that the bytes before p may have
 // left cut (`passed`); notes a zero byte among them.
@@ -348,7 +343,7 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
     }
     if constexpr (Ops::kMaskedLoads) {
         const V input = Ops::load_before(p, 0, first, last);
-        passed.zero |= zero_bytes_before(Ops::zero_bytes(input), last - p);
+        passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
         if (!passed.cut && Ops::is_ascii(input)) return true;
         const V errors = utf8_block_errors<Ops>(
             constants, input, Ops::load_before(p, 1, first, last),
@@ -356,7 +351,7 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         return !Ops::any(errors);
     } else {
         const V input = Ops::load_tail(p, std::size_t(last - p));
-        passed.zero |= zero_bytes_before(Ops::zero_bytes(input), last - p);
+        passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
         if (!passed.cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
         if (p != first) {
