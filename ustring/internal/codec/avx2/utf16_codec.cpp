@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ustring/internal/codec/avx2/masked_words.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf16_lanes.h"
@@ -130,10 +131,7 @@ struct ZeroScan {
     // reads nothing past them, and an odd last unit alone.
     static uint32_t count_rest(const char16_t* units, uint32_t count) {
         const uint32_t words = count / 2;
-        const __m256i word_lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(words)),
-                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i loaded =
-            _mm256_maskload_epi32(reinterpret_cast<const int*>(units), word_lanes);
+        const __m256i loaded = load_words(units, words);
         const uint32_t loaded_bytes = words >= 8 ? ~0u : (1u << (4 * words)) - 1;
         const uint32_t zeros = zero_bits(loaded) & loaded_bytes;
         if (zeros != 0) return static_cast<uint32_t>(__builtin_ctz(zeros)) / 2;

@@ -3,6 +3,7 @@
 
 #include <immintrin.h>
 
+#include "ustring/internal/codec/avx2/masked_words.h"
 #include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
@@ -24,16 +25,14 @@ struct Ops {
     // out, and the last bytes put into the next lane: a copy to a padded
     // block would make the load wait for the stores.
     static __m256i load_tail(const unsigned char* p, std::size_t count) {
-        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i words = _mm256_set1_epi32(int(count / 4));
-        const __m256i whole = _mm256_maskload_epi32(reinterpret_cast<const int*>(p),
-                                                    _mm256_cmpgt_epi32(words, lanes));
         uint32_t rest = 0;
         for (std::size_t i = count & ~std::size_t(3); i < count; ++i) {
             rest |= uint32_t(p[i]) << (8 * (i % 4));
         }
-        return _mm256_or_si256(whole, _mm256_and_si256(_mm256_set1_epi32(int(rest)),
-                                                       _mm256_cmpeq_epi32(words, lanes)));
+        const __m256i rest_lane =
+            _mm256_cmpeq_epi32(_mm256_set1_epi32(int(count / 4)), lane_numbers());
+        return _mm256_or_si256(load_words(p, count / 4),
+                               _mm256_and_si256(_mm256_set1_epi32(int(rest)), rest_lane));
     }
     static __m256i last_word_block(uint32_t word) {
         return _mm256_insert_epi32(_mm256_setzero_si256(), int(word), 7);
