@@ -48,6 +48,18 @@ reg_add() {
 }
 reg_exists() { tarn_wine reg query "HKCR\\$1" >/dev/null 2>&1; }
 
+# reg_value_exists KEY NAME: KEY under HKCR holds the value NAME. A query
+# that fails is tried again, as a Wine program may fail to start under
+# load; a value that is gone fails every try.
+reg_value_exists() {
+  local attempt
+  for attempt in 1 2 3; do
+    tarn_wine reg query "HKCR\\$1" /v "$2" >/dev/null 2>&1 && return 0
+    wine_settle
+  done
+  return 1
+}
+
 # reg_delete KEY: KEY (with its hive) is gone, with its subkeys, whether or
 # not it was there. A Wine program that fails to start under load is tried
 # again, as in reg_add.
@@ -83,7 +95,7 @@ expect_keys() {
     else
       reg_exists "${keys[$i]}" || fail "missing: ${keys[$i]}"
     fi
-    tarn_wine reg query "HKCR\\${keys[$i]%\\*}" /v Installed >/dev/null 2>&1 || fail "parent value gone: ${keys[$i]%\\*}"
+    reg_value_exists "${keys[$i]%\\*}" Installed || fail "parent value gone: ${keys[$i]%\\*}"
     reg_exists "${keys[$i]%\\*}\\Other" || fail "sibling gone: ${keys[$i]%\\*}\\Other"
   done
 }
