@@ -45,25 +45,31 @@ tarn_wine_arch_of() {
   if [ "$machine" = 8664 ]; then echo win64; else echo win32; fi
 }
 
-# Makes a new prefix and exports WINEPREFIX naming it.
+# Makes a new prefix and exports WINEPREFIX naming it. Under load,
+# `wineboot -i` has been seen to fail now and then while setting up a
+# prefix ("could not load kernel32.dll"); a failed prefix is removed and
+# made again, up to three times, and each failure is shown.
 tarn_wine_prefix_new() {
   tarn_wine_environment
-  WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tarn-wine.XXXXXX") || return 1
-  export WINEPREFIX
-  local output status
-  output=$(tarn_wine wineboot -i 2>&1) && status=0 || status=$?
-  if [ "$status" -eq 0 ]; then
-    wineserver -w
-    return 0
-  fi
-  tarn_wine_prefix_remove
-  # Only the 32-bit build may be skipped: its loader cannot start on a host
-  # without 32-bit support. A 64-bit prefix that cannot be made is a failure.
-  if [ "$WINEARCH" = win32 ] && grep -q 'Exec format error' <<<"$output"; then
-    echo "wine: this machine cannot run 32-bit programs, so the 32-bit Windows build cannot run here: $output" >&2
-    return 77
-  fi
-  echo "wine: '$TARN_WINE_LOADER wineboot -i' ($WINEARCH) failed with status $status: $output" >&2
+  local attempt output status
+  for attempt in 1 2 3; do
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tarn-wine.XXXXXX") || return 1
+    export WINEPREFIX
+    output=$(tarn_wine wineboot -i 2>&1) && status=0 || status=$?
+    if [ "$status" -eq 0 ]; then
+      wineserver -w
+      return 0
+    fi
+    tarn_wine_prefix_remove
+    # Only the 32-bit build may be skipped: its loader cannot start on a
+    # host without 32-bit support. A 64-bit prefix that cannot be made is a
+    # failure.
+    if [ "$WINEARCH" = win32 ] && grep -q 'Exec format error' <<<"$output"; then
+      echo "wine: this machine cannot run 32-bit programs, so the 32-bit Windows build cannot run here: $output" >&2
+      return 77
+    fi
+    echo "wine: '$TARN_WINE_LOADER wineboot -i' ($WINEARCH) failed with status $status (attempt $attempt): $output" >&2
+  done
   return 1
 }
 
