@@ -205,6 +205,34 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
     }
 }
 
+// A run that goes on to the input's end has its last bytes tested as the
+// end of the input's last block: texts of runs of one sequence length, of
+// every length of whole sequences from a block to three, each with a
+// hostile byte at every position of its last block and the three bytes
+// before it.
+TEST(UstringStrict, EveryLevelFindsTheScalarFirstErrorWhereARunEndsTheText) {
+    const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2,
+                                     0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
+    for (const std::string piece :
+         {"\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80", "\xED\x9F\xBF",
+          "\xF0\x9F\x98\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
+        std::string text;
+        while (text.size() + piece.size() <= 3 * 64) {
+            text += piece;
+            if (text.size() < 64) continue;
+            ASSERT_TRUE(CheckedAsByScalar(text));
+            for (std::size_t at = text.size() < 67 ? 0 : text.size() - 67; at < text.size(); ++at) {
+                for (unsigned char bad : hostile) {
+                    std::string damaged = text;
+                    damaged[at] = char(bad);
+                    ASSERT_TRUE(CheckedAsByScalar(damaged))
+                        << "length " << text.size() << ", byte " << int(bad) << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 // A zero byte is well-formed text, which the check reports so that the
 // decoder need not look for it: one put between the sequences of text of
 // each kind, at every place, the text cut at every length after it. The

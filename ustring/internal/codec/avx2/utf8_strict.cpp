@@ -80,11 +80,14 @@ struct Ops {
     // 16 sequences, each 16-bit lane a lead 110xxxxx from C2 on and then a
     // continuation byte.
     struct TwoByteRun {
+        static constexpr std::ptrdiff_t kLength = 2;
         static constexpr std::ptrdiff_t kStep = 32;
+        static constexpr std::ptrdiff_t kMostLastBytes = 30;
         __m256i marks = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteMarks));
         __m256i bits = held(_mm256_set1_epi16(utf8_run_bits::kTwoBytes));
         __m256i overlong = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
+        bool ends(__m256i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m256i v) const {
             const __m256i too_low =
                 _mm256_cmpeq_epi16(_mm256_and_si256(v, overlong), _mm256_setzero_si256());
@@ -98,7 +101,9 @@ struct Ops {
     // on that is no surrogate. The lead's low nibble and the second byte's
     // six bits make the value's top ten bits, `top`.
     struct ThreeByteRun {
+        static constexpr std::ptrdiff_t kLength = 3;
         static constexpr std::ptrdiff_t kStep = 24;
+        static constexpr std::ptrdiff_t kMostLastBytes = 24;
         __m256i halves = held(_mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
         __m256i spread =
             held(_mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1,
@@ -111,9 +116,14 @@ struct Ops {
         __m256i surrogate_bits = held(_mm256_set1_epi32(utf8_run_bits::kSurrogateBits));
         __m256i least = held(_mm256_set1_epi32(utf8_run_bits::kThreeByteLeast));
 
-        bool operator()(__m256i v) const {
+        bool operator()(__m256i v) const { return passes(v, halves); }
+        // The block's last 24 bytes: its words from the third.
+        bool ends(__m256i v, std::ptrdiff_t) const {
+            return passes(v, _mm256_add_epi32(halves, _mm256_set1_epi32(2)));
+        }
+        bool passes(__m256i v, __m256i words) const {
             const __m256i sequences =
-                _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, halves), spread);
+                _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, words), spread);
             const __m256i top =
                 _mm256_maddubs_epi16(_mm256_and_si256(sequences, top_bits), top_weights);
             const __m256i bad = _mm256_or_si256(
@@ -129,13 +139,16 @@ struct Ops {
     // marks flipped away, what is left of the lead's and the second byte's
     // bits make `top`, from 0x010 to 0x10F.
     struct FourByteRun {
+        static constexpr std::ptrdiff_t kLength = 4;
         static constexpr std::ptrdiff_t kStep = 32;
+        static constexpr std::ptrdiff_t kMostLastBytes = 28;
         __m256i marks = held(_mm256_set1_epi32(utf8_run_bits::kFourByteMarks));
         __m256i bits = held(_mm256_set1_epi32(utf8_run_bits::kFourBytes));
         __m256i top_weights = held(_mm256_set1_epi32(utf8_run_bits::kTopWeights));
         __m256i plane_1 = held(_mm256_set1_epi32(utf8_run_bits::kPlane1));
         __m256i past_plane_16 = held(_mm256_set1_epi32(utf8_run_bits::kPastPlane16));
 
+        bool ends(__m256i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m256i v) const {
             const __m256i sequences = _mm256_xor_si256(v, bits);
             const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);

@@ -92,11 +92,14 @@ struct Ops {
     // 32 sequences, each 16-bit lane a lead 110xxxxx from C2 on and then a
     // continuation byte.
     struct TwoByteRun {
+        static constexpr std::ptrdiff_t kLength = 2;
         static constexpr std::ptrdiff_t kStep = 64;
+        static constexpr std::ptrdiff_t kMostLastBytes = 62;
         __m512i marks = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteMarks));
         __m512i bits = held(_mm512_set1_epi16(utf8_run_bits::kTwoBytes));
         __m512i overlong = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
+        bool ends(__m512i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m512i v) const {
             const __mmask32 marked = _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, marks), bits);
             return all_of(_mm512_mask_test_epi16_mask(marked, v, overlong));
@@ -109,7 +112,9 @@ struct Ops {
     // the lead's and the second byte's bits make the value's top ten bits,
     // `top`.
     struct ThreeByteRun {
+        static constexpr std::ptrdiff_t kLength = 3;
         static constexpr std::ptrdiff_t kStep = 48;
+        static constexpr std::ptrdiff_t kMostLastBytes = 63;
         __m512i spread = held(_mm512_set_epi8(
             -1, 47, 46, 45, -1, 44, 43, 42, -1, 41, 40, 39, -1, 38, 37, 36, -1, 35, 34, 33, -1, 32,
             31, 30, -1, 29, 28, 27, -1, 26, 25, 24, -1, 23, 22, 21, -1, 20, 19, 18, -1, 17, 16, 15,
@@ -121,9 +126,18 @@ struct Ops {
         __m512i surrogate_bits = held(_mm512_set1_epi32(utf8_run_bits::kSurrogateBits));
         __m512i least = held(_mm512_set1_epi32(utf8_run_bits::kThreeByteLeast));
 
-        bool operator()(__m512i v) const {
+        bool operator()(__m512i v) const { return passes(v, spread); }
+        // The block's last 48 bytes and, when `count` is more, the 48 from
+        // where those `count` begin.
+        bool ends(__m512i v, std::ptrdiff_t count) const {
+            return passes(v, from(64 - kStep)) && (count <= kStep || passes(v, from(64 - count)));
+        }
+        __m512i from(std::ptrdiff_t byte) const {
+            return _mm512_add_epi8(spread, _mm512_set1_epi8(char(byte)));
+        }
+        bool passes(__m512i v, __m512i spread_from) const {
             const __m512i sequences = _mm512_xor_si512(
-                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread, v), bits);
+                _mm512_maskz_permutexvar_epi8(0x7777777777777777ull, spread_from, v), bits);
             const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);
             __mmask16 good = _mm512_testn_epi32_mask(sequences, marks);
             good = _mm512_mask_cmpge_epu32_mask(good, top, least);
@@ -138,13 +152,16 @@ struct Ops {
     // away, what is left of the lead's and the second byte's bits make
     // `top`, from 0x010 to 0x10F.
     struct FourByteRun {
+        static constexpr std::ptrdiff_t kLength = 4;
         static constexpr std::ptrdiff_t kStep = 64;
+        static constexpr std::ptrdiff_t kMostLastBytes = 60;
         __m512i marks = held(_mm512_set1_epi32(utf8_run_bits::kFourByteMarks));
         __m512i bits = held(_mm512_set1_epi32(utf8_run_bits::kFourBytes));
         __m512i top_weights = held(_mm512_set1_epi32(utf8_run_bits::kTopWeights));
         __m512i plane_1 = held(_mm512_set1_epi32(utf8_run_bits::kPlane1));
         __m512i past_plane_16 = held(_mm512_set1_epi32(utf8_run_bits::kPastPlane16));
 
+        bool ends(__m512i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m512i v) const {
             const __m512i sequences = _mm512_xor_si512(v, bits);
             const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);

@@ -159,21 +159,36 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
     return Ops::differ(pairs, expected);
 }
 
+// True when the run that has passed up to p, a step or more, goes on to
+// the input's end, fewer than a block on. Those last bytes are tested as
+// the end of the input's last block, whose bytes before them are the run's
+// own: one more test, where the last block would be classified whole.
+template <typename Ops, typename Run>
+bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned char* last) {
+    const std::ptrdiff_t count = last - p;
+    if (count % Run::kLength != 0 || count > Run::kMostLastBytes) return false;
+    return passes.ends(Ops::load(last - Ops::kBlock), count);
+}
+
 // Moves p past the blocks from p on that the run test `Run` passes, a
-// block of Ops::kBlock bytes at a time, Run::kStep bytes on each. The
-// test's constants are made here, once per run, and only for the length
-// that the run has, so that text with no run does not pay for them.
+// block of Ops::kBlock bytes at a time, Run::kStep bytes on each, and on
+// to the input's end when the run reaches it. The test's constants are
+// made here, once per run, and only for the length that the run has, so
+// that text with no run does not pay for them.
 template <typename Ops, typename Run>
 const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char* last) {
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    const unsigned char* const start = p;
     const Run passes;
     while (last - p >= kBlock && passes(Ops::load(p))) p += Run::kStep;
+    if (p != start && last - p < kBlock && run_ends_input<Ops>(passes, p, last)) return last;
     return p;
 }
 
 // Moves p past the run of well-formed sequences of one length that begins
-// at p, its lead `lead`, in whole blocks, while the run's test passes; does
-// not move p when the first block fails it.
+// at p, its lead `lead`, in whole blocks while the run's test passes, and
+// to the end when the run reaches it; does not move p when the first block
+// fails the test.
 template <typename Ops>
 [[gnu::noinline]] const unsigned char* past_run(const unsigned char* p, const unsigned char* last,
                                                 unsigned lead) {
@@ -250,7 +265,12 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //                                       bool operator()(V) const true when
 //                                       the block begins with kStep bytes
 //                                       of well-formed sequences of its
-//                                       length
+//                                       length kLength, and its
+//                                       bool ends(V, count) const true when
+//                                       the block ends with `count` bytes
+//                                       of them (a multiple of kLength, at
+//                                       most kMostLastBytes) after kStep
+//                                       less `count` bytes of the run
 template <typename Ops>
 bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
                        const unsigned char* last, const unsigned char*& at, Passed& passed) {
@@ -325,12 +345,14 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 //                                       kBlock), then zero bytes
 //   V last_word_block(uint32_t)         zero bytes, then the four given
 //
-// Plain ASCII after nothing cut passes at once either way.
+// Plain ASCII after nothing cut passes at once either way, and so does
+// nothing after nothing cut.
 template <typename Ops>
 bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
                      const unsigned char* p, const unsigned char* last, Passed& passed) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    if (p == last && !passed.cut) return true;
     if (last - first >= kBlock + 3) {
         const unsigned char* block = last - kBlock;
         const V input = Ops::load(block);
