@@ -211,6 +211,10 @@ bool is_ascii_noting_zero(V input, bool& zero) {
     return true;
 }
 
+// Whether a run of well-formed sequences may begin with the byte: a lead
+// of two to four bytes that some well-formed sequence has.
+inline bool leads_a_run(unsigned char byte) { return byte >= 0xC2 && byte < 0xF5; }
+
 // Whether the bytes before p end inside a sequence: one of the last three
 // leads a longer one than the bytes after it. p has three bytes before it.
 inline bool ends_inside_sequence(const unsigned char* p) {
@@ -240,7 +244,8 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 // input's last bytes, fewer than a block, and returns true; or to a block
 // that does not pass, and returns false. `passed` tells of the bytes before
 // p then (a block passes only with all its sequences whole or cut by its
-// end).
+// end). `run_stopped_at_p` tells that a run's test has failed on the block
+// at p, which is then classified whole, as after any failed run test.
 //
 // Blocks of plain ASCII, and runs of well-formed sequences of one length
 // from a lead, pass by quicker tests, as they make up most of the text of
@@ -273,7 +278,8 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //                                       less `count` bytes of the run
 template <typename Ops>
 bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
-                       const unsigned char* last, const unsigned char*& at, Passed& passed) {
+                       const unsigned char* last, const unsigned char*& at, Passed& passed,
+                       bool run_stopped_at_p) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
     if (last - at < kBlock) return true;
@@ -287,7 +293,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         return after_classified && ends_inside_sequence(p);
     };
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
-    int run_tests_skipped = 0;
+    int run_tests_skipped = run_stopped_at_p ? kRunTestPause : 0;
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
         if (is_ascii_noting_zero<Ops>(input, zero)) {
@@ -298,7 +304,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         }
         if (run_tests_skipped != 0) {
             --run_tests_skipped;
-        } else if (*p >= 0xC2 && *p < 0xF5 && !cut()) {
+        } else if (leads_a_run(*p) && !cut()) {
             const unsigned char* run_end = past_run<Ops>(p, last, *p);
             if (run_end != p) {
                 p = run_end;
@@ -392,10 +398,20 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
 template <typename Ops>
 std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last,
                                         bool* holds_zero) {
-    const Utf8CheckConstants<Ops> constants;
+    // Text of one run throughout, as a word of CJK or a line of emoji is,
+    // passes before the constants of the classification are made.
     const unsigned char* p = first;
+    const bool opens_with_run = last - first >= std::ptrdiff_t(Ops::kBlock) && leads_a_run(*first);
+    if (opens_with_run) {
+        p = past_run<Ops>(first, last, *first);
+        if (p == last) {
+            *holds_zero = false;
+            return std::size_t(last - first);
+        }
+    }
+    const Utf8CheckConstants<Ops> constants;
     Passed passed;
-    if (whole_blocks_pass<Ops>(constants, first, last, p, passed) &&
+    if (whole_blocks_pass<Ops>(constants, first, last, p, passed, opens_with_run) &&
         last_bytes_pass<Ops>(constants, first, p, last, passed)) {
         *holds_zero = passed.zero;
         return std::size_t(last - first);
