@@ -82,12 +82,10 @@ struct Ops {
     struct TwoByteRun {
         static constexpr std::ptrdiff_t kLength = 2;
         static constexpr std::ptrdiff_t kStep = 32;
-        static constexpr std::ptrdiff_t kMostLastBytes = 30;
         __m256i marks = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteMarks));
         __m256i bits = held(_mm256_set1_epi16(utf8_run_bits::kTwoBytes));
         __m256i overlong = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
-        bool ends(__m256i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m256i v) const {
             const __m256i too_low =
                 _mm256_cmpeq_epi16(_mm256_and_si256(v, overlong), _mm256_setzero_si256());
@@ -141,14 +139,12 @@ struct Ops {
     struct FourByteRun {
         static constexpr std::ptrdiff_t kLength = 4;
         static constexpr std::ptrdiff_t kStep = 32;
-        static constexpr std::ptrdiff_t kMostLastBytes = 28;
         __m256i marks = held(_mm256_set1_epi32(utf8_run_bits::kFourByteMarks));
         __m256i bits = held(_mm256_set1_epi32(utf8_run_bits::kFourBytes));
         __m256i top_weights = held(_mm256_set1_epi32(utf8_run_bits::kTopWeights));
         __m256i plane_1 = held(_mm256_set1_epi32(utf8_run_bits::kPlane1));
         __m256i past_plane_16 = held(_mm256_set1_epi32(utf8_run_bits::kPastPlane16));
 
-        bool ends(__m256i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m256i v) const {
             const __m256i sequences = _mm256_xor_si256(v, bits);
             const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);

@@ -94,12 +94,10 @@ struct Ops {
     struct TwoByteRun {
         static constexpr std::ptrdiff_t kLength = 2;
         static constexpr std::ptrdiff_t kStep = 64;
-        static constexpr std::ptrdiff_t kMostLastBytes = 62;
         __m512i marks = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteMarks));
         __m512i bits = held(_mm512_set1_epi16(utf8_run_bits::kTwoBytes));
         __m512i overlong = held(_mm512_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
 
-        bool ends(__m512i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m512i v) const {
             const __mmask32 marked = _mm512_cmpeq_epi16_mask(_mm512_and_si512(v, marks), bits);
             return all_of(_mm512_mask_test_epi16_mask(marked, v, overlong));
@@ -154,14 +152,12 @@ struct Ops {
     struct FourByteRun {
         static constexpr std::ptrdiff_t kLength = 4;
         static constexpr std::ptrdiff_t kStep = 64;
-        static constexpr std::ptrdiff_t kMostLastBytes = 60;
         __m512i marks = held(_mm512_set1_epi32(utf8_run_bits::kFourByteMarks));
         __m512i bits = held(_mm512_set1_epi32(utf8_run_bits::kFourBytes));
         __m512i top_weights = held(_mm512_set1_epi32(utf8_run_bits::kTopWeights));
         __m512i plane_1 = held(_mm512_set1_epi32(utf8_run_bits::kPlane1));
         __m512i past_plane_16 = held(_mm512_set1_epi32(utf8_run_bits::kPastPlane16));
 
-        bool ends(__m512i v, std::ptrdiff_t) const { return (*this)(v); }
         bool operator()(__m512i v) const {
             const __m512i sequences = _mm512_xor_si512(v, bits);
             const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);

@@ -166,8 +166,13 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
 template <typename Ops, typename Run>
 bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned char* last) {
     const std::ptrdiff_t count = last - p;
-    if (count % Run::kLength != 0 || count > Run::kMostLastBytes) return false;
-    return passes.ends(Ops::load(last - Ops::kBlock), count);
+    if (count % Run::kLength != 0) return false;
+    if constexpr (Run::kStep == Ops::kBlock) {
+        // The test of a whole block takes the whole sequences at its end.
+        return passes(Ops::load(last - Ops::kBlock));
+    } else {
+        return count <= Run::kMostLastBytes && passes.ends(Ops::load(last - Ops::kBlock), count);
+    }
 }
 
 // Moves p past the blocks from p on that the run test `Run` passes, a
@@ -270,7 +275,8 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //                                       bool operator()(V) const true when
 //                                       the block begins with kStep bytes
 //                                       of well-formed sequences of its
-//                                       length kLength, and its
+//                                       length kLength; where kStep is
+//                                       less than kBlock, its
 //                                       bool ends(V, count) const true when
 //                                       the block ends with `count` bytes
 //                                       of them (a multiple of kLength, at
