@@ -161,8 +161,10 @@ V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2,
 
 // True when the run that has passed up to p, a step or more, goes on to
 // the input's end, fewer than a block on. Those last bytes are tested as
-// the end of the input's last block, whose bytes before them are the run's
-// own: one more test, where the last block would be classified whole.
+// the end of the input's last block, loaded from inside the input: the
+// bytes that the test takes before them are the run's own, in line with
+// its sequences. One more test, where the last block would be classified
+// whole.
 template <typename Ops, typename Run>
 bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned char* last) {
     const std::ptrdiff_t count = last - p;
