@@ -228,6 +228,29 @@ TEST(Utf16Levels, DecodesLongRunsOfPairs) {
     }
 }
 
+// A pair set at every place after a block with a pair, so that at some
+// place it takes the last lane of a block and its partner begins the next:
+// that partner is never a code point of its own, whether the units after
+// it are plain ones or pairs that line up with the new block once the
+// partner is past. The second pattern's partner is a high surrogate.
+TEST(Utf16Levels, DecodesBlocksThatBeginWithTheLastPairsPartner) {
+    Units plain_after(64, u'a');
+    Units pairs_after{kLow};
+    for (int k = 0; k < 40; ++k) pairs_after.insert(pairs_after.end(), {kHigh, kLow});
+    const std::vector<std::pair<Units, Units>> cases = {{{kHigh, kLow}, plain_after},
+                                                        {{kHigh, kHigh}, pairs_after}};
+    for (const auto& [pair, after] : cases) {
+        for (size_t gap = 0; gap < 100; ++gap) {
+            Units units{kHigh, kLow};
+            units.insert(units.end(), gap, char16_t(0x4E2D));
+            units.insert(units.end(), pair.begin(), pair.end());
+            units.insert(units.end(), after.begin(), after.end());
+            ExpectDecodingMatches(units);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(Utf16Levels, DecodesRandomUnits) {
     std::mt19937 rng(18);
     for (int round = 0; round < 3000; ++round) {

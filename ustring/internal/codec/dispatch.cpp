@@ -40,10 +40,13 @@ const Choice* choice_for(Level level) {
     return choice;
 }
 
-const Choice* current() {
+inline const Choice* current() {
     const Choice* choice = g_choice.load(std::memory_order_acquire);
     return choice != nullptr ? choice : first_choice();
 }
+
+// The kernels of the current level, inline in each public function below.
+inline const Kernels& kernels() { return *current()->kernels; }
 
 }  // namespace
 
@@ -73,38 +76,38 @@ bool force_level(Level level) {
     return true;
 }
 
-const Kernels& active_kernels() { return *current()->kernels; }
+const Kernels& active_kernels() { return kernels(); }
 
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
-    return active_kernels().decode_utf8(first, last, out);
+    return kernels().decode_utf8(first, last, out);
 }
 
 uint32_t count_utf16_units(const char16_t* units, uint32_t limit) {
-    return active_kernels().count_utf16_units(units, limit);
+    return kernels().count_utf16_units(units, limit);
 }
 
 uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_endian,
                        bool last_is_zero_unit, uint32_t* out) {
-    return active_kernels().decode_utf16(first, last, big_endian, last_is_zero_unit, out);
+    return kernels().decode_utf16(first, last, big_endian, last_is_zero_unit, out);
 }
 
 uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
                                const char16_t** stop, uint32_t* out) {
-    return active_kernels().decode_utf16_to_zero(first, last, big_endian, stop, out);
+    return kernels().decode_utf16_to_zero(first, last, big_endian, stop, out);
 }
 
 uint64_t utf16_length(const uint32_t* first, const uint32_t* last) {
-    return active_kernels().utf16_length(first, last);
+    return kernels().utf16_length(first, last);
 }
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
                        char16_t* out) {
-    return active_kernels().encode_utf16(first, last, big_endian, out);
+    return kernels().encode_utf16(first, last, big_endian, out);
 }
 
 std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
                                  bool* holds_zero) {
-    return active_kernels().first_malformed_utf8(first, last, holds_zero);
+    return kernels().first_malformed_utf8(first, last, holds_zero);
 }
 
 }  // namespace ustring_codec

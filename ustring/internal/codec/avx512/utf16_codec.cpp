@@ -39,33 +39,70 @@ __m512i in_host_order(__m512i units) {
     return kBigEndian ? swap_unit_bytes(units) : units;
 }
 
-uint32_t high_surrogates(__m512i units) {
+__mmask32 high_surrogates(__m512i units) {
     return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, _mm512_set1_epi16(short(0xFC00))),
                                    _mm512_set1_epi16(short(0xD800)));
 }
 
+// A block's units widened to 32 bits: lanes 0 to 15, and 16 to 31.
+struct WideUnits {
+    __m512i lower;
+    __m512i upper;
+};
+
+WideUnits widen(__m512i units) {
+    return {_mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)),
+            _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1))};
+}
+
+// The same for the block at p, as widen(in_host_order<kBigEndian>(load at
+// p)) gives: units in host order are widened straight from memory, which
+// spares the extraction of the upper half.
+template <bool kBigEndian>
+WideUnits widen_at(const char16_t* p, __m512i units) {
+    if (kBigEndian) return widen(units);
+    return {_mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+            _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)))};
+}
+
+// How decode_block writes each half's code points: with a mask, or whole,
+// which may write up to sixteen slots past them (zeros) and needs room for
+// the block's 32 units from where the block's code points begin.
+enum class HalfStore { kMasked, kWhole };
+
 // The code points of a block of units, pairs at the lane of their high
-// surrogate, packed in order and written with a mask; returns the end.
-[[gnu::always_inline]] inline uint32_t* decode_block(__m512i units, uint32_t pair_starts,
-                                                     uint32_t kept, uint32_t* out) {
-    const __m512i lower = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units));
-    const __m512i upper = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1));
+// surrogate, packed in order; returns their end. Lanes in `pairs` give
+// the pair's code point, the others their own unit; only `kept` lanes are
+// written, so a lane that is not kept may be in `pairs` or not.
+template <HalfStore kStore>
+[[gnu::always_inline]] inline uint32_t* decode_block(WideUnits wide, __mmask32 pairs, uint32_t kept,
+                                                     uint32_t* out) {
+    const __m512i lower = wide.lower;
+    const __m512i upper = wide.upper;
     // The unit after each lane (zero after the last).
     const __m512i lower_next = _mm512_alignr_epi32(upper, lower, 1);
     const __m512i upper_next = _mm512_alignr_epi32(_mm512_setzero_si512(), upper, 1);
     auto decode_half = [&out](__m512i w, __m512i x, __mmask16 starts, __mmask16 keep) {
-        // ((w - 0xD7C0) << 10) | (x & 0x3FF) where a pair starts.
-        const __m512i pair = _mm512_slli_epi32(_mm512_sub_epi32(w, _mm512_set1_epi32(0xD7C0)), 10);
-        const __m512i points = _mm512_mask_or_epi32(w, starts, pair, x);
+        // ((w - 0xD7C0) << 10) | (x & 0x3FF) where a pair starts, as
+        // ((w << 10) | (x & 0x3FF)) - (0xD7C0 << 10): the shifted w has no
+        // low bits for the OR to carry into, and a high surrogate is at
+        // least 0xD800, so the subtraction cannot wrap.
+        const __m512i joined =
+            _mm512_ternarylogic_epi32(_mm512_slli_epi32(w, 10), x, _mm512_set1_epi32(0x3FF), 0xF8);
+        const __m512i points =
+            _mm512_mask_sub_epi32(w, starts, joined, _mm512_set1_epi32(0xD7C0 << 10));
         const __m512i packed = _mm512_maskz_compress_epi32(keep, points);
         const unsigned n = static_cast<unsigned>(_mm_popcnt_u32(keep));
-        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(first_lanes(n)), packed);
+        if (kStore == HalfStore::kWhole) {
+            _mm512_storeu_si512(out, packed);
+        } else {
+            _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(first_lanes(n)), packed);
+        }
         out += n;
     };
-    decode_half(lower, _mm512_and_si512(lower_next, _mm512_set1_epi32(0x3FF)),
-                static_cast<__mmask16>(pair_starts), static_cast<__mmask16>(kept));
-    decode_half(upper, _mm512_and_si512(upper_next, _mm512_set1_epi32(0x3FF)),
-                static_cast<__mmask16>(pair_starts >> 16), static_cast<__mmask16>(kept >> 16));
+    decode_half(lower, lower_next, static_cast<__mmask16>(pairs), static_cast<__mmask16>(kept));
+    decode_half(upper, upper_next, static_cast<__mmask16>(_kshiftri_mask32(pairs, 16)),
+                static_cast<__mmask16>(kept >> 16));
     return out;
 }
 
@@ -104,7 +141,9 @@ uint32_t* decode_sixteen_pairs(__m512i units, uint32_t* out) {
 // and returns where the first other block, or the last units, begin. The
 // loop calls nothing, so its constants stay in registers.
 template <bool kBigEndian, bool kStopAtZero>
-const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+[[gnu::always_inline]] inline const char16_t* widen_plain_blocks(const char16_t* p,
+                                                                 const char16_t* last,
+                                                                 uint32_t*& out) {
     // Two blocks to a test while they are plain, the masks kept in mask
     // registers and a zero unit in either found in their smaller units.
     while (last - p >= 2 * kUnitBlock) {
@@ -134,32 +173,74 @@ const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint
     return p;
 }
 
-template <bool kBigEndian, bool kStopAtZero = false>
-uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                               uint32_t* out, const char16_t** stop = nullptr) {
-    for (;;) {
-        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
-        if (last - p < kUnitBlock) break;
+// Blocks with surrogates advance by 31 units, whatever they hold: the last
+// lane is read only as the partner of a pair in lane 30, and then the next
+// block starts with that partner already taken. The next address thus never
+// waits for this block's masks; only the one-bit carry does.
+constexpr std::ptrdiff_t kMixedStep = kUnitBlock - 1;
+
+// Decodes the blocks from p on up to the first plain one (none of its units
+// taken), the block that holds the text's zero unit, or the last units, and
+// returns where that one begins. `taken` is 1 when the unit at p is the
+// partner of the pair before it, on entry and on return. The loop calls
+// nothing, so its constants stay in registers.
+template <bool kBigEndian, bool kStopAtZero>
+[[gnu::always_inline]] inline const char16_t* decode_mixed_blocks(const char16_t* p,
+                                                                  const char16_t*& last,
+                                                                  bool& last_is_zero_unit,
+                                                                  uint32_t*& out, uint32_t& taken) {
+    while (last - p >= kUnitBlock) {
         const __m512i units = in_host_order<kBigEndian>(_mm512_loadu_si512(p));
+        // A zero unit never lies in a taken lane: the block before found it.
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
-        const uint32_t high = high_surrogates(units);
-        if (high == kSixteenPairs) {
+        const __mmask32 high = high_surrogates(units);
+        if ((high | taken) == 0) break;
+        if (high == kSixteenPairs && taken == 0) {
             out = decode_sixteen_pairs(units, out);
             p += kUnitBlock;
             continue;
         }
-        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high, kUnitBlock);
-        out = decode_block(units, plan.pair_starts, plan.kept, out);
-        p += plan.used;
+        // A high surrogate that is not kept, being a partner or in the
+        // last lane, may give a pair's value: it is not written.
+        const uint32_t kept =
+            ~utf16_lanes::partner_lanes_after(high, taken) & first_lanes(kMixedStep);
+        out = decode_block<HalfStore::kWhole>(widen_at<kBigEndian>(p, units), high, kept, out);
+        taken = ((high & kept) >> (kMixedStep - 1)) & 1;
+        p += kMixedStep;
     }
-    end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
+    return p;
+}
+
+template <bool kBigEndian, bool kStopAtZero = false>
+uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                               uint32_t* out, const char16_t** stop = nullptr) {
+    uint32_t taken = 0;
+    p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+    while (last - p >= kUnitBlock) {
+        p = decode_mixed_blocks<kBigEndian, kStopAtZero>(p, last, last_is_zero_unit, out, taken);
+        // Past the blocks, or at a plain one (then nothing is taken).
+        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+    }
+    p += taken;
     // The last units, read with a mask: the lanes past the input read as
     // zero, which is the partner a high surrogate in the last unit takes
     // when the text's zero unit follows; otherwise that one stays alone.
-    const auto count = static_cast<unsigned>(last - p);
-    if (count == 0) return out;
-    const uint32_t lanes = first_lanes(count);
+    // When the decoding stops at the zero unit and no block held it, the
+    // same load finds it among these units.
+    unsigned count = static_cast<unsigned>(last - p);
+    uint32_t lanes = first_lanes(count);
     const __m512i units = in_host_order<kBigEndian>(_mm512_maskz_loadu_epi16(lanes, p));
+    if (kStopAtZero) {
+        const uint32_t zeros = ZeroScan::zero_bits(units) & lanes;
+        if (zeros != 0) {
+            count = _tzcnt_u32(zeros);
+            lanes = first_lanes(count);
+            last = p + count;
+            last_is_zero_unit = true;
+        }
+        *stop = last;
+    }
+    if (count == 0) return out;
     const uint32_t high = high_surrogates(units) & lanes;
     if (high == 0) {
         const auto lower_lanes = static_cast<__mmask16>(lanes);
@@ -173,7 +254,7 @@ uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool las
     const uint32_t partners = utf16_lanes::partner_lanes(high) & lanes;
     uint32_t pair_starts = high & ~partners;
     if (!last_is_zero_unit) pair_starts &= ~(1u << (count - 1));
-    return decode_block(units, pair_starts, lanes & ~partners, out);
+    return decode_block<HalfStore::kMasked>(widen(units), pair_starts, lanes & ~partners, out);
 }
 
 // Each code point as a 32-bit word of the units it becomes, the first in

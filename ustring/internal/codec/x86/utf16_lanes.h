@@ -27,6 +27,13 @@ static inline uint32_t partner_lanes(uint32_t high) {
     return (kEven ^ (runs_from_even << 1)) & follows_high;
 }
 
+// partner_lanes for a block whose lane 0 is already taken, as the partner
+// of a pair that the block before started in its last lane, when
+// `first_is_partner` is 1 (it is 0 or 1). Lane 1 then starts a code point.
+static inline uint32_t partner_lanes_after(uint32_t high, uint32_t first_is_partner) {
+    return partner_lanes(high & ~first_is_partner) | first_is_partner;
+}
+
 // The lanes of `count` lanes from lane 0.
 static inline uint32_t first_lanes(unsigned count) { return count >= 32 ? ~0u : (1u << count) - 1; }
 
