@@ -52,19 +52,14 @@ __m256i high_surrogates(__m256i units) {
     return _mm256_cmpeq_epi16(_mm256_and_si256(units, set16(0xFC00)), set16(0xD800));
 }
 
-// One bit per 16-bit lane of an all-ones-or-zero lane vector.
+// One bit per 16-bit lane of an all-ones-or-zero lane vector. The packing
+// works within each half, so the bytes come out as lanes 0-7 twice, then
+// 8-15 twice; the bits from the middle are the sixteen in order. No lane
+// crosses the halves, which spares a shuffle.
 uint32_t lane_bits(__m256i lanes) {
-    const __m128i packed =
-        _mm_packs_epi16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-    return static_cast<uint32_t>(_mm_movemask_epi8(packed));
-}
-
-// All ones in each 16-bit lane whose bit is set in `bits` (16 lanes).
-__m256i lanes_of(uint32_t bits) {
-    const __m256i lane_bit = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
-                                               4096, 8192, 16384, -32768);
-    return _mm256_cmpeq_epi16(_mm256_and_si256(set16(static_cast<uint16_t>(bits)), lane_bit),
-                              lane_bit);
+    const auto bytes =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(lanes, lanes)));
+    return (bytes >> 8) & 0xFFFF;
 }
 
 // For each set of kept lanes of eight 32-bit lanes, the lanes in order.
@@ -93,9 +88,14 @@ uint32_t* store_kept(uint32_t* out, __m256i points, uint32_t kept) {
     return out + _mm_popcnt_u32(kept);
 }
 
-[[gnu::always_inline]] inline uint32_t* decode_planned_block(__m256i units,
-                                                             const utf16_lanes::BlockPlan& plan,
-                                                             uint32_t* out) {
+// The code points of a block of units, pairs at the lane of their high
+// surrogate, packed in order; returns their end. Lanes set in `pairs` give
+// the pair's code point, the others their own unit; only `kept` lanes are
+// written, so a lane that is not kept may be in `pairs` or not. Each half
+// is stored whole: up to eight slots past the end, all inside the room of
+// the block's sixteen units.
+[[gnu::always_inline]] inline uint32_t* decode_block(__m256i units, __m256i pairs, uint32_t kept,
+                                                     uint32_t* out) {
     // The unit after each lane: the block moved down one lane, across the
     // middle.
     const __m256i upper_half = _mm256_permute2x128_si256(units, units, 0x81);
@@ -105,17 +105,14 @@ uint32_t* store_kept(uint32_t* out, __m256i points, uint32_t kept) {
     const __m256i low_half =
         _mm256_or_si256(_mm256_slli_epi16(units, 10), _mm256_and_si256(next, set16(0x3FF)));
     const __m256i high_half = _mm256_sub_epi16(_mm256_srli_epi16(units, 6), set16(0xD7C0 >> 6));
-    const __m256i starts = lanes_of(plan.pair_starts);
-    const __m256i low = _mm256_blendv_epi8(units, low_half, starts);
-    const __m256i high = _mm256_and_si256(starts, high_half);
+    const __m256i low = _mm256_blendv_epi8(units, low_half, pairs);
+    const __m256i high = _mm256_and_si256(pairs, high_half);
     // The interleaving works within each half: lanes 0-3 and 8-11, then
     // 4-7 and 12-15.
     const __m256i lower_lanes = _mm256_unpacklo_epi16(low, high);
     const __m256i upper_lanes = _mm256_unpackhi_epi16(low, high);
-    out = store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x20),
-                     plan.kept & 0xFF);
-    return store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x31),
-                      plan.kept >> 8);
+    out = store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x20), kept & 0xFF);
+    return store_kept(out, _mm256_permute2x128_si256(lower_lanes, upper_lanes, 0x31), kept >> 8);
 }
 
 // The zero-unit search of this level (utf16_zero_scan.h).
@@ -159,7 +156,9 @@ uint32_t* decode_eight_pairs(__m256i units, uint32_t* out) {
 // and returns where the first other block, or the last units, begin. The
 // loop calls nothing, so its constants stay in registers.
 template <bool kBigEndian, bool kStopAtZero>
-const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint32_t*& out) {
+[[gnu::always_inline]] inline const char16_t* widen_plain_blocks(const char16_t* p,
+                                                                 const char16_t* last,
+                                                                 uint32_t*& out) {
     // Lanes of units that a plain block may not hold.
     const auto special = [](__m256i units) {
         const __m256i high = high_surrogates(units);
@@ -204,26 +203,58 @@ const char16_t* widen_plain_blocks(const char16_t* p, const char16_t* last, uint
     return p;
 }
 
-template <bool kBigEndian, bool kStopAtZero = false>
-uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
-                               uint32_t* out, const char16_t** stop = nullptr) {
+// Blocks with surrogates advance by 15 units, whatever they hold: the last
+// lane is read only as the partner of a pair in lane 14, and then the next
+// block starts with that partner already taken. The next address thus never
+// waits for this block's masks; only the one-bit carry does.
+constexpr std::ptrdiff_t kMixedStep = kBlock - 1;
+
+// Decodes the blocks from p on up to the first plain one (none of its units
+// taken), the block that holds the text's zero unit, or the last units, and
+// returns where that one begins. `taken` is 1 when the unit at p is the
+// partner of the pair before it, on entry and on return. The loop calls
+// nothing, so its constants stay in registers.
+template <bool kBigEndian, bool kStopAtZero>
+[[gnu::always_inline]] inline const char16_t* decode_mixed_blocks(const char16_t* p,
+                                                                  const char16_t*& last,
+                                                                  bool& last_is_zero_unit,
+                                                                  uint32_t*& out, uint32_t& taken) {
     // A block read whole lies inside the input, and its code points, one
     // per unit at most, inside the room the output has for them.
-    for (;;) {
-        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
-        if (last - p < kBlock) break;
+    while (last - p >= kBlock) {
         const __m256i units = load_units<kBigEndian>(p);
+        // A zero unit never lies in a taken lane: the block before found it.
         if (ends_in_block<kStopAtZero, ZeroScan>(units, p, last, last_is_zero_unit)) break;
-        const uint32_t high_lanes = lane_bits(high_surrogates(units));
-        if (high_lanes == kEightPairs) {
+        const __m256i high = high_surrogates(units);
+        const uint32_t high_lanes = lane_bits(high);
+        if ((high_lanes | taken) == 0) break;
+        if (high_lanes == kEightPairs && taken == 0) {
             out = decode_eight_pairs(units, out);
             p += kBlock;
             continue;
         }
-        const utf16_lanes::BlockPlan plan = utf16_lanes::plan_block(high_lanes, kBlock);
-        out = decode_planned_block(units, plan, out);
-        p += plan.used;
+        // A high surrogate that is not kept, being a partner or in the
+        // last lane, may give a pair's value: it is not written.
+        const utf16_lanes::MixedBlockPlan plan =
+            utf16_lanes::plan_mixed_block(high_lanes, taken, kMixedStep);
+        out = decode_block(units, high, plan.kept, out);
+        taken = plan.taken;
+        p += kMixedStep;
     }
+    return p;
+}
+
+template <bool kBigEndian, bool kStopAtZero = false>
+uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
+                               uint32_t* out, const char16_t** stop = nullptr) {
+    uint32_t taken = 0;
+    p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+    while (last - p >= kBlock) {
+        p = decode_mixed_blocks<kBigEndian, kStopAtZero>(p, last, last_is_zero_unit, out, taken);
+        // Past the blocks, or at a plain one (then nothing is taken).
+        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
+    }
+    p += taken;
     end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }

@@ -202,10 +202,10 @@ template <bool kBigEndian, bool kStopAtZero>
         }
         // A high surrogate that is not kept, being a partner or in the
         // last lane, may give a pair's value: it is not written.
-        const uint32_t kept =
-            ~utf16_lanes::partner_lanes_after(high, taken) & first_lanes(kMixedStep);
-        out = decode_block<HalfStore::kWhole>(widen_at<kBigEndian>(p, units), high, kept, out);
-        taken = ((high & kept) >> (kMixedStep - 1)) & 1;
+        const utf16_lanes::MixedBlockPlan plan =
+            utf16_lanes::plan_mixed_block(high, taken, kMixedStep);
+        out = decode_block<HalfStore::kWhole>(widen_at<kBigEndian>(p, units), high, plan.kept, out);
+        taken = plan.taken;
         p += kMixedStep;
     }
     return p;

@@ -27,15 +27,34 @@ static inline uint32_t partner_lanes(uint32_t high) {
     return (kEven ^ (runs_from_even << 1)) & follows_high;
 }
 
-// partner_lanes for a block whose lane 0 is already taken, as the partner
-// of a pair that the block before started in its last lane, when
-// `first_is_partner` is 1 (it is 0 or 1). Lane 1 then starts a code point.
-static inline uint32_t partner_lanes_after(uint32_t high, uint32_t first_is_partner) {
-    return partner_lanes(high & ~first_is_partner) | first_is_partner;
-}
-
 // The lanes of `count` lanes from lane 0.
 static inline uint32_t first_lanes(unsigned count) { return count >= 32 ? ~0u : (1u << count) - 1; }
+
+// How a block of units with surrogates is taken when blocks advance by
+// `step` units, one fewer than the block holds, so that the last lane is
+// read only as the partner of a pair in the lane before it.
+struct MixedBlockPlan {
+    uint32_t kept;   // the lanes that give a code point
+    uint32_t taken;  // 1 when the next block's first unit is a partner
+};
+
+// The plan of a block with high surrogates at `high`, whose lane 0 is the
+// partner of the pair that ended the block before when `taken` is 1 (it is
+// 0 or 1); then lane 1 starts a code point.
+static inline MixedBlockPlan plan_mixed_block(uint32_t high, uint32_t taken, unsigned step) {
+    const uint32_t lanes = first_lanes(step);
+    const uint32_t last_lane = 1u << (step - 1);
+    if ((high & taken) != 0) {
+        // A taken high surrogate (a high one takes any unit as partner)
+        // turns round which of the high surrogates after it start a pair.
+        const uint32_t kept = ~(partner_lanes(high & ~1u) | 1u) & lanes;
+        return {kept, (high & kept & last_lane) != 0};
+    }
+    // Otherwise taking lane 0 changes nothing else, so the next carry does
+    // not wait for this one: from block to block, only lane 0 does.
+    const uint32_t kept = ~partner_lanes(high) & lanes;
+    return {kept & ~taken, (high & kept & last_lane) != 0};
+}
 
 // How a block of `lanes` units (at most 32) is taken: the lanes that start
 // a pair, the lanes that give a code point (every lane but the partners),
