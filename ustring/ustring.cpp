@@ -239,7 +239,13 @@ ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalforme
         // Well-formed text decodes alike by the lenient rules, and with the
         // vector kernels; only its zero bytes, which the check has looked
         // for, need a run of their own.
-        assign_runs(first, utf8.size(), ustring_codec::decode_utf8, holds_zero);
+        // A lambda, not the function's address, makes the call direct.
+        assign_runs(
+            first, utf8.size(),
+            [](const unsigned char* run, const unsigned char* end, uint32_t* out) {
+                return ustring_codec::decode_utf8(run, end, out);
+            },
+            holds_zero);
     } else if (on_malformed == OnMalformed::kReplace) {
         // A zero byte is U+0000 to the replacing decoder too.
         assign_runs(first, utf8.size(), ustring_codec::decode_utf8_replacing, false);
