@@ -173,16 +173,11 @@ template <bool kBigEndian, bool kStopAtZero>
     return p;
 }
 
-// Blocks with surrogates advance by 31 units, whatever they hold: the last
-// lane is read only as the partner of a pair in lane 30, and then the next
-// block starts with that partner already taken. The next address thus never
-// waits for this block's masks; only the one-bit carry does.
+// Blocks with surrogates advance one unit less than a block
+// (utf16_block_runs.h).
 constexpr std::ptrdiff_t kMixedStep = kUnitBlock - 1;
 
-// Decodes the blocks from p on up to the first plain one (none of its units
-// taken), the block that holds the text's zero unit, or the last units, and
-// returns where that one begins. `taken` is 1 when the unit at p is the
-// partner of the pair before it, on entry and on return. The loop calls
+// The blocks with surrogates from p on (utf16_block_runs.h). The loop calls
 // nothing, so its constants stay in registers.
 template <bool kBigEndian, bool kStopAtZero>
 [[gnu::always_inline]] inline const char16_t* decode_mixed_blocks(const char16_t* p,
@@ -211,17 +206,12 @@ template <bool kBigEndian, bool kStopAtZero>
     return p;
 }
 
+#include "ustring/internal/codec/x86/utf16_block_runs.h"
+
 template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out, const char16_t** stop = nullptr) {
-    uint32_t taken = 0;
-    p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
-    while (last - p >= kUnitBlock) {
-        p = decode_mixed_blocks<kBigEndian, kStopAtZero>(p, last, last_is_zero_unit, out, taken);
-        // Past the blocks, or at a plain one (then nothing is taken).
-        p = widen_plain_blocks<kBigEndian, kStopAtZero>(p, last, out);
-    }
-    p += taken;
+    p = decode_block_runs<kBigEndian, kStopAtZero>(p, last, last_is_zero_unit, out, kUnitBlock);
     // The last units, read with a mask: the lanes past the input read as
     // zero, which is the partner a high surrogate in the last unit takes
     // when the text's zero unit follows; otherwise that one stays alone.
