@@ -41,6 +41,7 @@ for preset in linux linux-asan windows-x86 windows-x64; do
     tarn_wine_prefix_new || wine_status=$?
     if [ "$wine_status" -eq 0 ]; then
       export TARN_WINEPREFIX=$WINEPREFIX
+      tarn_wine_server_keep
     elif [ "$wine_status" -eq 77 ]; then
       x86_skipped=1
       say_x86_skipped

@@ -73,6 +73,17 @@ tarn_wine_prefix_new() {
   return 1
 }
 
+# Starts the prefix's server for good, for a prefix that many programs use
+# one after another or side by side. An idle server ends a few seconds
+# after its last program, and a program that connects while it is ending
+# fails at once ("wine client error:0: recvmsg: Connection reset by
+# peer"); a server that stays up until tarn_wine_prefix_remove ends it
+# leaves no such moment. Not for a prefix whose users wait for its server
+# to end (`wineserver -w`).
+tarn_wine_server_keep() {
+  wineserver -p
+}
+
 # Ends the prefix's Wine processes and removes a prefix made by
 # tarn_wine_prefix_new.
 tarn_wine_prefix_remove() {
