@@ -30,6 +30,14 @@ const char16_t* find_zero(const char16_t* first, const char16_t* last) {
     return std::find(first, last, u'\0');
 }
 
+// Decodes one run of UTF-8, which holds no zero byte, by the lenient rules.
+// A lambda rather than the function's address: a template that takes it
+// calls the decoder directly, not through a pointer.
+constexpr auto decode_utf8_run = [](const unsigned char* first, const unsigned char* last,
+                                    uint32_t* out) {
+    return ustring_codec::decode_utf8(first, last, out);
+};
+
 // a + b, or std::bad_alloc when the sum does not fit a 32-bit count.
 uint32_t checked_add(uint64_t a, uint64_t b) {
     const uint64_t sum = a + b;
@@ -107,10 +115,12 @@ ustring& ustring::operator=(ustring&& other) noexcept {
 // U+0000. Without `may_hold_zero` the units are known to hold none, and
 // are one run. Every unit yields at most one code point, so the buffer, reused
 // as the decoders reuse it, has room; the slots after the text are zeroed.
-// The string changes only once the buffer is ready.
+// The string changes only once the buffer is ready. Inlined: for a
+// path-sized text a call, with the registers it saves, costs a good part
+// of the decoding.
 template <typename Unit, typename DecodeRun>
-void ustring::assign_runs(const Unit* first, std::size_t count, DecodeRun decode_run,
-                          bool may_hold_zero) {
+[[gnu::always_inline]] inline void ustring::assign_runs(const Unit* first, std::size_t count,
+                                                        DecodeRun decode_run, bool may_hold_zero) {
     if (count > UINT32_MAX) throw std::bad_alloc();
     const uint32_t grown_capacity = checked_add(count, kDecodeHeadroom);
     if (uint64_t(count) + kDecodeReuseHeadroom > capacity_) replace_buffer(grown_capacity);
@@ -153,12 +163,7 @@ ustring::ustring(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const bool mark = utf8.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
     const std::size_t skipped = mark ? 3 : 0;
-    assign_runs(
-        bytes + skipped, utf8.size() - skipped,
-        [](const unsigned char* first, const unsigned char* last, uint32_t* out) {
-            return ustring_codec::decode_utf8(first, last, out);
-        },
-        true);
+    assign_runs(bytes + skipped, utf8.size() - skipped, decode_utf8_run, true);
 }
 
 ustring::ustring(std::u16string_view utf16) {
@@ -239,13 +244,7 @@ ustring::Utf8Check ustring::assign_utf8_strict(std::string_view utf8, OnMalforme
         // Well-formed text decodes alike by the lenient rules, and with the
         // vector kernels; only its zero bytes, which the check has looked
         // for, need a run of their own.
-        // A lambda, not the function's address, makes the call direct.
-        assign_runs(
-            first, utf8.size(),
-            [](const unsigned char* run, const unsigned char* end, uint32_t* out) {
-                return ustring_codec::decode_utf8(run, end, out);
-            },
-            holds_zero);
+        assign_runs(first, utf8.size(), decode_utf8_run, holds_zero);
     } else if (on_malformed == OnMalformed::kReplace) {
         // A zero byte is U+0000 to the replacing decoder too.
         assign_runs(first, utf8.size(), ustring_codec::decode_utf8_replacing, false);

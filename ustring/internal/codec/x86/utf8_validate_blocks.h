@@ -403,9 +403,11 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
 
 // The offset of the first ill-formed sequence in [first, last), and
 // whether the bytes hold a zero, as scalar::first_malformed_utf8 gives them.
+// Inlined into its level's function, its one caller: a call less per check.
 template <typename Ops>
-std::size_t first_malformed_utf8_blocks(const unsigned char* first, const unsigned char* last,
-                                        bool* holds_zero) {
+[[gnu::always_inline]] inline std::size_t first_malformed_utf8_blocks(const unsigned char* first,
+                                                                      const unsigned char* last,
+                                                                      bool* holds_zero) {
     // Text of one run throughout, as a word of CJK or a line of emoji is,
     // passes before the constants of the classification are made.
     const unsigned char* p = first;
