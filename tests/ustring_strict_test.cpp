@@ -205,6 +205,35 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
     }
 }
 
+// ASCII blocks right after a block that is not ASCII, which the vector
+// checks may classify whole rather than test as ASCII, and ASCII blocks
+// after a long stretch of them: a hostile byte at every position of the
+// three blocks after the first non-ASCII one, behind no ASCII, a block of
+// it and five, at every level.
+TEST(UstringStrict, EveryLevelFindsTheScalarFirstErrorAmongAsciiBlocks) {
+    const unsigned char hostile[] = {0x80, 0xBF, 0xC1, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00};
+    std::string accented;
+    while (accented.size() < 64) accented += "d\xC3\xA9j\xC3\xA0 ";
+    const std::string ascii_block(64, 'a');
+    for (int ascii_before : {0, 1, 5}) {
+        std::string text;
+        for (int i = 0; i < ascii_before; ++i) text += ascii_block;
+        const std::size_t start = text.size() + accented.size();
+        text += accented;
+        for (int i = 0; i < 3; ++i) text += ascii_block;
+        text += accented + ascii_block;
+        ASSERT_TRUE(CheckedAsByScalar(text));
+        for (std::size_t at = start - 3; at < start + 3 * 64; ++at) {
+            for (unsigned char bad : hostile) {
+                std::string damaged = text;
+                damaged[at] = char(bad);
+                ASSERT_TRUE(CheckedAsByScalar(damaged))
+                    << ascii_before << " ASCII blocks, byte " << int(bad) << " at " << at;
+            }
+        }
+    }
+}
+
 // A run that goes on to the input's end has its last bytes tested as the
 // end of the input's last block: texts of runs of one sequence length, of
 // every length of whole sequences from a block to three, each with a

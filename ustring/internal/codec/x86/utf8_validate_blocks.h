@@ -302,13 +302,26 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
     };
     constexpr int kRunTestPause = 16;  // blocks classified whole after a failed run test
     int run_tests_skipped = run_stopped_at_p ? kRunTestPause : 0;
+    // Where ASCII and non-ASCII blocks alternate at random, as in most
+    // European text, the ASCII test is a branch that cannot be foreseen,
+    // and classifying the blocks after a non-ASCII one whole costs less.
+    // Text that is mostly ASCII keeps the test: a non-ASCII block after a
+    // long stretch of ASCII pauses nothing.
+    constexpr int kAsciiTestPause = 8;
+    constexpr std::ptrdiff_t kLongAsciiStretch = 4 * kBlock;
+    int ascii_tests_skipped = 0;
+    const unsigned char* ascii_from = p;  // where the ASCII before p begins
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
-        if (is_ascii_noting_zero<Ops>(input, zero)) {
+        if (ascii_tests_skipped != 0) {
+            --ascii_tests_skipped;
+        } else if (is_ascii_noting_zero<Ops>(input, zero)) {
             if (cut()) break;
             p = past_plain_ascii<Ops>(p + kBlock, last);
             after_classified = false;
             continue;
+        } else if (p - ascii_from < kLongAsciiStretch) {
+            ascii_tests_skipped = kAsciiTestPause;
         }
         if (run_tests_skipped != 0) {
             --run_tests_skipped;
@@ -316,6 +329,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
             const unsigned char* run_end = past_run<Ops>(p, last, *p);
             if (run_end != p) {
                 p = run_end;
+                ascii_from = p;
                 after_classified = false;
                 continue;
             }
@@ -331,6 +345,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         zero |= Ops::zero_bytes(input) != 0;
         after_classified = true;
         p += kBlock;
+        ascii_from = p;
     }
     at = p;
     passed = {cut(), zero};
