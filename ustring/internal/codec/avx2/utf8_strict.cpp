@@ -45,7 +45,6 @@ struct Ops {
     static uint64_t zero_bytes(__m256i v) {
         return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
     }
-    static bool any(__m256i v) { return !_mm256_testz_si256(v, v); }
 
     // The block's bytes moved up by `n` (1 to 3), the last bytes of the
     // block before coming in at the start.
@@ -62,6 +61,7 @@ struct Ops {
         __asm__("" : "+x"(v));
         return v;
     }
+    static constexpr bool kLooksUpLowNibble = false;  // an index from 80 gives zero
     static __m256i look_up(__m256i table, __m256i nibbles) {
         return _mm256_shuffle_epi8(table, nibbles);
     }
@@ -69,7 +69,10 @@ struct Ops {
 
     static __m256i both(__m256i a, __m256i b) { return _mm256_and_si256(a, b); }
     static __m256i either(__m256i a, __m256i b) { return _mm256_or_si256(a, b); }
-    static __m256i differ(__m256i a, __m256i b) { return _mm256_xor_si256(a, b); }
+    static bool differ_anywhere(__m256i a, __m256i b) {
+        const __m256i differences = _mm256_xor_si256(a, b);
+        return !_mm256_testz_si256(differences, differences);
+    }
     static __m256i minus(__m256i a, __m256i b) { return _mm256_subs_epu8(a, b); }
     static __m256i splat(uint8_t byte) { return _mm256_set1_epi8(char(byte)); }
 

@@ -49,7 +49,6 @@ struct Ops {
         return _kortestc_mask64_u8(above_zero, above_zero) != 0;
     }
     static uint64_t zero_bytes(__m512i v) { return _mm512_testn_epi8_mask(v, v); }
-    static bool any(__m512i v) { return _mm512_test_epi8_mask(v, v) != 0; }
 
     // The block's bytes moved up by `n` (1 to 3), the last bytes of the
     // block before coming in at the start: byte i takes index 64 + i - n
@@ -74,14 +73,19 @@ struct Ops {
         __asm__("" : "+v"(v));
         return v;
     }
+    // A permutation reads the low six bits of each index, and the table
+    // repeats every 16 bytes: no mask to take the nibble, and no zero for
+    // an index with its top bit, as a byte shuffle would give.
+    static constexpr bool kLooksUpLowNibble = true;
     static __m512i look_up(__m512i table, __m512i nibbles) {
-        return _mm512_shuffle_epi8(table, nibbles);
+        return _mm512_permutexvar_epi8(nibbles, table);
     }
     static __m512i shift_right_4(__m512i v) { return _mm512_srli_epi16(v, 4); }
 
     static __m512i both(__m512i a, __m512i b) { return _mm512_and_si512(a, b); }
     static __m512i either(__m512i a, __m512i b) { return _mm512_or_si512(a, b); }
-    static __m512i differ(__m512i a, __m512i b) { return _mm512_xor_si512(a, b); }
+    // One comparison, where a difference and its test would take two.
+    static bool differ_anywhere(__m512i a, __m512i b) { return _mm512_cmpneq_epi8_mask(a, b) != 0; }
     static __m512i minus(__m512i a, __m512i b) { return _mm512_subs_epu8(a, b); }
     static __m512i splat(uint8_t byte) { return _mm512_set1_epi8(char(byte)); }
 

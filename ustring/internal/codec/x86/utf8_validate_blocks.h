@@ -133,30 +133,39 @@ struct Utf8CheckConstants {
     V top_bit = Ops::held(Ops::splat(0x80));
 };
 
-// The error bits of a block of the vector type V, from its bytes and the
-// same bytes moved up by one, two and three (the bytes before the block
-// coming in first). `Ops` gives, beside what first_malformed_utf8_blocks
-// needs:
+// True when the block of the vector type V has an error, from its bytes
+// and the same bytes moved up by one, two and three (the bytes before the
+// block coming in first): the bits the pairs of bytes set differ from the
+// 0x80 that the bytes two and three after a long lead expect. `Ops` gives,
+// beside what first_malformed_utf8_blocks needs:
 //   V table(const uint8_t (&)[16])     the table in every 16-byte lane
 //   V held(V)                           the value, opaque to the compiler
 //   V look_up(V table, V nibbles)       table[nibble] for each byte
+//   bool kLooksUpLowNibble              look_up takes table[byte & 15]
+//                                       whatever the byte's other bits, so
+//                                       nibbles need no mask
 //   V shift_right_4(V)                  each byte's high nibble, moved down
 //                                       (bits of the next byte come in)
-//   V both(V, V), either(V, V), differ(V, V)       and, or, xor
+//   V both(V, V), either(V, V)          and, or
+//   bool differ_anywhere(V, V)          a byte of one is not the other's
 //   V minus(V, V)                       saturating subtraction per byte
 //   V splat(uint8_t)
 template <typename Ops, typename V>
-V utf8_block_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2, V prev3) {
-    const auto high_nibbles = [&k](V v) { return Ops::both(Ops::shift_right_4(v), k.low_nibble); };
+bool block_has_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2, V prev3) {
+    const auto low_nibbles = [&k](V v) {
+        if constexpr (Ops::kLooksUpLowNibble) return v;
+        return Ops::both(v, k.low_nibble);
+    };
+    const auto high_nibbles = [&](V v) { return low_nibbles(Ops::shift_right_4(v)); };
     const V pairs = Ops::both(Ops::both(Ops::look_up(k.first_high, high_nibbles(prev1)),
-                                        Ops::look_up(k.first_low, Ops::both(prev1, k.low_nibble))),
+                                        Ops::look_up(k.first_low, low_nibbles(prev1))),
                               Ops::look_up(k.second_high, high_nibbles(input)));
     // 0x80 where the byte must be the third (two after a lead from E0 on)
     // or the fourth (three after a lead from F0 on) of a sequence.
     const V third = Ops::minus(prev2, k.third_floor);
     const V fourth = Ops::minus(prev3, k.fourth_floor);
     const V expected = Ops::both(Ops::either(third, fourth), k.top_bit);
-    return Ops::differ(pairs, expected);
+    return Ops::differ_anywhere(pairs, expected);
 }
 
 // True when the run that has passed up to p, a step or more, goes on to
@@ -261,13 +270,12 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 // register, which spares the shuffles that would move them in.
 //
 // `Ops` gives, for its vector type V of Ops::kBlock bytes, what
-// utf8_block_errors needs and:
+// block_has_errors needs and:
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
 //   bool is_ascii_above_zero(V)         every byte from 1 to 7F
 //   V lowest(V, V)                      the smaller of each byte, signed
 //   uint64_t zero_bytes(V)              bit i set where byte i is zero
-//   bool any(V)                         a byte is nonzero
 //   V zero()
 //   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
 //                                       the last n of `previous` first
@@ -341,7 +349,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         const V prev1 = at_first ? Ops::template before<1>(input, Ops::zero()) : Ops::load(p - 1);
         const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
-        if (Ops::any(utf8_block_errors<Ops>(constants, input, prev1, prev2, prev3))) break;
+        if (block_has_errors<Ops>(constants, input, prev1, prev2, prev3)) break;
         zero |= Ops::zero_bytes(input) != 0;
         after_classified = true;
         p += kBlock;
@@ -388,18 +396,17 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         const V prev3 = Ops::load(block - 3);
         passed.zero |= Ops::zero_bytes(input) != 0;
         if (Ops::is_ascii(Ops::either(input, prev3))) return true;
-        const V errors = utf8_block_errors<Ops>(constants, input, Ops::load(block - 1),
-                                                Ops::load(block - 2), prev3);
-        return !Ops::any(errors) && !ends_inside_sequence(last);
+        return !block_has_errors<Ops>(constants, input, Ops::load(block - 1), Ops::load(block - 2),
+                                      prev3) &&
+               !ends_inside_sequence(last);
     }
     if constexpr (Ops::kMaskedLoads) {
         const V input = Ops::load_before(p, 0, first, last);
         passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
         if (!passed.cut && Ops::is_ascii(input)) return true;
-        const V errors = utf8_block_errors<Ops>(
-            constants, input, Ops::load_before(p, 1, first, last),
-            Ops::load_before(p, 2, first, last), Ops::load_before(p, 3, first, last));
-        return !Ops::any(errors);
+        return !block_has_errors<Ops>(constants, input, Ops::load_before(p, 1, first, last),
+                                      Ops::load_before(p, 2, first, last),
+                                      Ops::load_before(p, 3, first, last));
     } else {
         const V input = Ops::load_tail(p, std::size_t(last - p));
         passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
@@ -410,9 +417,9 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
             std::memcpy(&word, p - 4, sizeof word);
             previous = Ops::last_word_block(word);
         }
-        return !Ops::any(utf8_block_errors<Ops>(
-            constants, input, Ops::template before<1>(input, previous),
-            Ops::template before<2>(input, previous), Ops::template before<3>(input, previous)));
+        return !block_has_errors<Ops>(constants, input, Ops::template before<1>(input, previous),
+                                      Ops::template before<2>(input, previous),
+                                      Ops::template before<3>(input, previous));
     }
 }
 
