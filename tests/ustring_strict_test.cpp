@@ -248,7 +248,7 @@ TEST(UstringStrict, EveryLevelFindsTheScalarFirstErrorWhereARunEndsTheText) {
         std::string text;
         while (text.size() + piece.size() <= 3 * 64) {
             text += piece;
-            if (text.size() < 64) continue;
+            if (text.size() < 16) continue;
             ASSERT_TRUE(CheckedAsByScalar(text));
             for (std::size_t at = text.size() < 67 ? 0 : text.size() - 67; at < text.size(); ++at) {
                 for (unsigned char bad : hostile) {

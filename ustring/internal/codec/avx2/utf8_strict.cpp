@@ -61,6 +61,7 @@ struct Ops {
         __asm__("" : "+x"(v));
         return v;
     }
+    using Classifier = NibbleClassifier<Ops>;
     static constexpr bool kLooksUpLowNibble = false;  // an index from 80 gives zero
     static __m256i look_up(__m256i table, __m256i nibbles) {
         return _mm256_shuffle_epi8(table, nibbles);

@@ -73,6 +73,7 @@ struct Ops {
         __asm__("" : "+v"(v));
         return v;
     }
+    using Classifier = NibbleClassifier<Ops>;
     // A permutation reads the low six bits of each index, and the table
     // repeats every 16 bytes: no mask to take the nibble, and no zero for
     // an index with its top bit, as a byte shuffle would give.

@@ -11,12 +11,6 @@ namespace sse2 {
 uint32_t* decode_utf8(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     return decode_utf8_128(first, last, out);
 }
-// SSE2 has no byte shuffle to look the error bits up with: the scalar
-// check serves this level.
-std::size_t first_malformed_utf8(const unsigned char* first, const unsigned char* last,
-                                 bool* holds_zero) {
-    return scalar::first_malformed_utf8(first, last, holds_zero);
-}
 
 }  // namespace sse2
 }  // namespace ustring_codec

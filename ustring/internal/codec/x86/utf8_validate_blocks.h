@@ -1,14 +1,16 @@
 #pragma once
 
 // The block loop of the strict UTF-8 check, for each level's file to
-// instantiate with its block type and operations. A block is classified by
+// instantiate with its block type and operations. A block is classified
+// from its bytes and the three bytes before each: with a byte shuffle, by
 // three table look-ups on the nibbles of each byte and of the byte before
-// it: every error of two bytes in a row (a lead without its continuation,
-// a continuation without its lead, an overlong form, a surrogate, a value
-// above U+10FFFF) sets a bit; a continuation byte that is the third or
-// fourth of a sequence is told from one too many by the bytes two and
-// three before it. A block with an error hands over to the scalar check,
-// which finds where it is; an all-ASCII block is passed at once.
+// it (NibbleClassifier), where every error of two bytes in a row (a lead
+// without its continuation, a continuation without its lead, an overlong
+// form, a surrogate, a value above U+10FFFF) sets a bit, and a
+// continuation byte that is the third or fourth of a sequence is told from
+// one too many by the bytes two and three before it. A block with an error
+// hands over to the scalar check, which finds where it is; an all-ASCII
+// block is passed at once.
 //
 // Everything here is in an unnamed namespace: each level's file is compiled
 // with its own target options, and a shared out-of-line copy could hand one
@@ -117,27 +119,17 @@ constexpr int kPastPlane16 = ~0xFF;  // set in top - kPlane1 past U+10FFFF
 constexpr int kTopWeights = 0x0140;  // the lead's bits above the second byte's six
 }  // namespace utf8_run_bits
 
-// The constants of the check, made once before its loop. Each goes
-// through Ops::held, which hides its value from the compiler: otherwise it
-// may make a constant again inside the loop, with a broadcast per block on
-// the port that the shuffles need.
-template <typename Ops>
-struct Utf8CheckConstants {
-    using V = decltype(Ops::zero());
-    V first_high = Ops::held(Ops::table(utf8_error_bits::kFirstHigh));
-    V first_low = Ops::held(Ops::table(utf8_error_bits::kFirstLow));
-    V second_high = Ops::held(Ops::table(utf8_error_bits::kSecondHigh));
-    V low_nibble = Ops::held(Ops::splat(0x0F));
-    V third_floor = Ops::held(Ops::splat(0xE0 - 0x80));
-    V fourth_floor = Ops::held(Ops::splat(0xF0 - 0x80));
-    V top_bit = Ops::held(Ops::splat(0x80));
-};
-
-// True when the block of the vector type V has an error, from its bytes
-// and the same bytes moved up by one, two and three (the bytes before the
-// block coming in first): the bits the pairs of bytes set differ from the
-// 0x80 that the bytes two and three after a long lead expect. `Ops` gives,
-// beside what first_malformed_utf8_blocks needs:
+// The classification of a block by nibble look-ups, for the levels that
+// have a byte shuffle, with its constants, made once before the check's
+// loop. Each constant goes through Ops::held, which hides its value from
+// the compiler: otherwise it may make a constant again inside the loop,
+// with a broadcast per block on the port that the shuffles need.
+//
+// has_errors() is true when the block of the vector type V has an error,
+// from its bytes and the same bytes moved up by one, two and three (the
+// bytes before the block coming in first): the bits the pairs of bytes set
+// differ from the 0x80 that the bytes two and three after a long lead
+// expect. `Ops` gives:
 //   V table(const uint8_t (&)[16])     the table in every 16-byte lane
 //   V held(V)                           the value, opaque to the compiler
 //   V look_up(V table, V nibbles)       table[nibble] for each byte
@@ -150,23 +142,34 @@ struct Utf8CheckConstants {
 //   bool differ_anywhere(V, V)          a byte of one is not the other's
 //   V minus(V, V)                       saturating subtraction per byte
 //   V splat(uint8_t)
-template <typename Ops, typename V>
-bool block_has_errors(const Utf8CheckConstants<Ops>& k, V input, V prev1, V prev2, V prev3) {
-    const auto low_nibbles = [&k](V v) {
+template <typename Ops>
+struct NibbleClassifier {
+    using V = decltype(Ops::zero());
+    V first_high = Ops::held(Ops::table(utf8_error_bits::kFirstHigh));
+    V first_low = Ops::held(Ops::table(utf8_error_bits::kFirstLow));
+    V second_high = Ops::held(Ops::table(utf8_error_bits::kSecondHigh));
+    V low_nibble = Ops::held(Ops::splat(0x0F));
+    V third_floor = Ops::held(Ops::splat(0xE0 - 0x80));
+    V fourth_floor = Ops::held(Ops::splat(0xF0 - 0x80));
+    V top_bit = Ops::held(Ops::splat(0x80));
+
+    bool has_errors(V input, V prev1, V prev2, V prev3) const {
+        const V pairs = Ops::both(Ops::both(Ops::look_up(first_high, high_nibbles(prev1)),
+                                            Ops::look_up(first_low, low_nibbles(prev1))),
+                                  Ops::look_up(second_high, high_nibbles(input)));
+        // 0x80 where the byte must be the third (two after a lead from E0
+        // on) or the fourth (three after a lead from F0 on) of a sequence.
+        const V third = Ops::minus(prev2, third_floor);
+        const V fourth = Ops::minus(prev3, fourth_floor);
+        const V expected = Ops::both(Ops::either(third, fourth), top_bit);
+        return Ops::differ_anywhere(pairs, expected);
+    }
+    V low_nibbles(V v) const {
         if constexpr (Ops::kLooksUpLowNibble) return v;
-        return Ops::both(v, k.low_nibble);
-    };
-    const auto high_nibbles = [&](V v) { return low_nibbles(Ops::shift_right_4(v)); };
-    const V pairs = Ops::both(Ops::both(Ops::look_up(k.first_high, high_nibbles(prev1)),
-                                        Ops::look_up(k.first_low, low_nibbles(prev1))),
-                              Ops::look_up(k.second_high, high_nibbles(input)));
-    // 0x80 where the byte must be the third (two after a lead from E0 on)
-    // or the fourth (three after a lead from F0 on) of a sequence.
-    const V third = Ops::minus(prev2, k.third_floor);
-    const V fourth = Ops::minus(prev3, k.fourth_floor);
-    const V expected = Ops::both(Ops::either(third, fourth), k.top_bit);
-    return Ops::differ_anywhere(pairs, expected);
-}
+        return Ops::both(v, low_nibble);
+    }
+    V high_nibbles(V v) const { return low_nibbles(Ops::shift_right_4(v)); }
+};
 
 // True when the run that has passed up to p, a step or more, goes on to
 // the input's end, fewer than a block on. Those last bytes are tested as
@@ -269,8 +272,11 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 // block are read again from the input rather than carried over in a
 // register, which spares the shuffles that would move them in.
 //
-// `Ops` gives, for its vector type V of Ops::kBlock bytes, what
-// block_has_errors needs and:
+// `Ops` gives, for its vector type V of Ops::kBlock bytes:
+//   Classifier                          a type whose constants are made with
+//                                       it, its bool has_errors(input,
+//                                       prev1, prev2, prev3) const as
+//                                       NibbleClassifier's
 //   V load(const unsigned char*)        an unaligned load
 //   bool is_ascii(V)                    no byte has its top bit
 //   bool is_ascii_above_zero(V)         every byte from 1 to 7F
@@ -293,7 +299,7 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //                                       most kMostLastBytes) after kStep
 //                                       less `count` bytes of the run
 template <typename Ops>
-bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
+bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigned char* first,
                        const unsigned char* last, const unsigned char*& at, Passed& passed,
                        bool run_stopped_at_p) {
     using V = decltype(Ops::zero());
@@ -349,7 +355,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
         const V prev1 = at_first ? Ops::template before<1>(input, Ops::zero()) : Ops::load(p - 1);
         const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
-        if (block_has_errors<Ops>(constants, input, prev1, prev2, prev3)) break;
+        if (classifier.has_errors(input, prev1, prev2, prev3)) break;
         zero |= Ops::zero_bytes(input) != 0;
         after_classified = true;
         p += kBlock;
@@ -372,6 +378,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 // A shorter input is checked as a block followed by zero bytes: ASCII,
 // which shows a sequence the end cuts. `Ops` gives, beside what
 // whole_blocks_pass needs:
+//   V either(V, V)                      or
 //   bool kMaskedLoads                   loads through a byte mask read nothing
 //                                       that the mask leaves out; then
 //   V load_before(p, n, begin, end)     the block n bytes (0 to 3) before
@@ -385,7 +392,7 @@ bool whole_blocks_pass(const Utf8CheckConstants<Ops>& constants, const unsigned 
 // Plain ASCII after nothing cut passes at once either way, and so does
 // nothing after nothing cut.
 template <typename Ops>
-bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned char* first,
+bool last_bytes_pass(const typename Ops::Classifier& classifier, const unsigned char* first,
                      const unsigned char* p, const unsigned char* last, Passed& passed) {
     using V = decltype(Ops::zero());
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
@@ -396,15 +403,14 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
         const V prev3 = Ops::load(block - 3);
         passed.zero |= Ops::zero_bytes(input) != 0;
         if (Ops::is_ascii(Ops::either(input, prev3))) return true;
-        return !block_has_errors<Ops>(constants, input, Ops::load(block - 1), Ops::load(block - 2),
-                                      prev3) &&
+        return !classifier.has_errors(input, Ops::load(block - 1), Ops::load(block - 2), prev3) &&
                !ends_inside_sequence(last);
     }
     if constexpr (Ops::kMaskedLoads) {
         const V input = Ops::load_before(p, 0, first, last);
         passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
         if (!passed.cut && Ops::is_ascii(input)) return true;
-        return !block_has_errors<Ops>(constants, input, Ops::load_before(p, 1, first, last),
+        return !classifier.has_errors(input, Ops::load_before(p, 1, first, last),
                                       Ops::load_before(p, 2, first, last),
                                       Ops::load_before(p, 3, first, last));
     } else {
@@ -417,7 +423,7 @@ bool last_bytes_pass(const Utf8CheckConstants<Ops>& constants, const unsigned ch
             std::memcpy(&word, p - 4, sizeof word);
             previous = Ops::last_word_block(word);
         }
-        return !block_has_errors<Ops>(constants, input, Ops::template before<1>(input, previous),
+        return !classifier.has_errors(input, Ops::template before<1>(input, previous),
                                       Ops::template before<2>(input, previous),
                                       Ops::template before<3>(input, previous));
     }
@@ -441,10 +447,10 @@ template <typename Ops>
             return std::size_t(last - first);
         }
     }
-    const Utf8CheckConstants<Ops> constants;
+    const typename Ops::Classifier classifier;
     Passed passed;
-    if (whole_blocks_pass<Ops>(constants, first, last, p, passed, opens_with_run) &&
-        last_bytes_pass<Ops>(constants, first, p, last, passed)) {
+    if (whole_blocks_pass<Ops>(classifier, first, last, p, passed, opens_with_run) &&
+        last_bytes_pass<Ops>(classifier, first, p, last, passed)) {
         *holds_zero = passed.zero;
         return std::size_t(last - first);
     }
