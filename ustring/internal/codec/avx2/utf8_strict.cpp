@@ -39,6 +39,7 @@ struct Ops {
     }
     static bool is_ascii(__m256i v) { return _mm256_movemask_epi8(v) == 0; }
     static __m256i lowest(__m256i a, __m256i b) { return _mm256_min_epi8(a, b); }
+    static __m256i least(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
     static bool is_ascii_above_zero(__m256i v) {
         return _mm256_movemask_epi8(_mm256_cmpgt_epi8(v, _mm256_setzero_si256())) == -1;
     }

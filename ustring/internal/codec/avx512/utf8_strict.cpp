@@ -44,6 +44,7 @@ struct Ops {
     }
     static bool is_ascii(__m512i v) { return _mm512_movepi8_mask(v) == 0; }
     static __m512i lowest(__m512i a, __m512i b) { return _mm512_min_epi8(a, b); }
+    static __m512i least(__m512i a, __m512i b) { return _mm512_min_epu8(a, b); }
     static bool is_ascii_above_zero(__m512i v) {
         const __mmask64 above_zero = _mm512_cmpgt_epi8_mask(v, _mm512_setzero_si512());
         return _kortestc_mask64_u8(above_zero, above_zero) != 0;

@@ -58,6 +58,7 @@ struct Ops {
         const __m128i flip = _mm_set1_epi8(char(0x80));
         return _mm_xor_si128(_mm_min_epu8(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)), flip);
     }
+    static __m128i least(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
     static bool is_ascii_above_zero(__m128i v) {
         return _mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_setzero_si128())) == 0xFFFF;
     }

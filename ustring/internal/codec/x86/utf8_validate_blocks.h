@@ -199,6 +199,15 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     constexpr std::ptrdiff_t kBlock = Ops::kBlock;
     const unsigned char* const start = p;
     const Run passes;
+    // On blocks of 32 bytes and fewer, the loop's own work weighs as much
+    // as a test: two steps a turn while the run lasts, one branch for both.
+    // (On 64, short texts lose more by the extra turn than long ones gain.)
+    if constexpr (kBlock <= 32) {
+        while (last - p >= Run::kStep + kBlock &&
+               (passes(Ops::load(p)) & passes(Ops::load(p + Run::kStep)))) {
+            p += 2 * Run::kStep;
+        }
+    }
     while (last - p >= kBlock && passes(Ops::load(p))) p += Run::kStep;
     if (p != start && last - p < kBlock && run_ends_input<Ops>(passes, p, last)) return last;
     return p;
@@ -221,14 +230,6 @@ struct Passed {
     bool cut = false;   // they end inside a sequence
     bool zero = false;  // one of them is zero
 };
-
-// True when the block is plain ASCII; notes a zero byte in it.
-template <typename Ops, typename V>
-bool is_ascii_noting_zero(V input, bool& zero) {
-    if (!Ops::is_ascii(input)) return false;
-    zero |= Ops::zero_bytes(input) != 0;
-    return true;
-}
 
 // Whether a run of well-formed sequences may begin with the byte: a lead
 // of two to four bytes that some well-formed sequence has.
@@ -281,6 +282,8 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //   bool is_ascii(V)                    no byte has its top bit
 //   bool is_ascii_above_zero(V)         every byte from 1 to 7F
 //   V lowest(V, V)                      the smaller of each byte, signed
+//   V least(V, V)                       the smaller of each byte, unsigned
+//   V splat(uint8_t)
 //   uint64_t zero_bytes(V)              bit i set where byte i is zero
 //   V zero()
 //   V before<n>(V input, V previous)    the bytes moved up by n (1 to 3),
@@ -307,7 +310,10 @@ bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigne
     if (last - at < kBlock) return true;
     // Kept in registers, not written back each block.
     const unsigned char* p = at;
-    bool zero = false;
+    // The smallest byte of the blocks that pass one by one, for a zero
+    // among them to be asked about once: runs, and the ASCII that
+    // past_plain_ascii passes, hold none.
+    V smallest = Ops::splat(0xFF);
     // Only a block classified whole may end inside a sequence: ASCII and
     // runs end where one does. Whether it does is asked only when it counts.
     bool after_classified = false;
@@ -329,8 +335,9 @@ bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigne
         const V input = Ops::load(p);
         if (ascii_tests_skipped != 0) {
             --ascii_tests_skipped;
-        } else if (is_ascii_noting_zero<Ops>(input, zero)) {
+        } else if (Ops::is_ascii(input)) {
             if (cut()) break;
+            smallest = Ops::least(smallest, input);
             p = past_plain_ascii<Ops>(p + kBlock, last);
             after_classified = false;
             continue;
@@ -356,13 +363,13 @@ bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigne
         const V prev2 = at_first ? Ops::template before<2>(input, Ops::zero()) : Ops::load(p - 2);
         const V prev3 = at_first ? Ops::template before<3>(input, Ops::zero()) : Ops::load(p - 3);
         if (classifier.has_errors(input, prev1, prev2, prev3)) break;
-        zero |= Ops::zero_bytes(input) != 0;
+        smallest = Ops::least(smallest, input);
         after_classified = true;
         p += kBlock;
         ascii_from = p;
     }
     at = p;
-    passed = {cut(), zero};
+    passed = {cut(), Ops::zero_bytes(smallest) != 0};
     return last - p < kBlock;
 }
 
