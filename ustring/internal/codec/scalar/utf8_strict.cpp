@@ -1,6 +1,7 @@
 #include "ustring/internal/codec/strict.h"
 
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/scalar/utf8_steps.h"
 
 #include <cstring>
 
@@ -44,6 +45,8 @@ bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 // negative number, the length of the maximal subpart that is not one (at
 // least 1 byte, the lead byte alone when it leads nothing).
 int Step(const unsigned char* p, const unsigned char* last) {
+    // Two bytes first: the sequences of most text that is not ASCII.
+    if (p[0] >= 0xC2 && p[0] < 0xE0) return last - p >= 2 && IsContinuation(p[1]) ? 2 : -1;
     const uint32_t length = SequenceLength(p[0]);
     if (length == 0) return -1;
     if (length == 1) return 1;
@@ -65,6 +68,76 @@ uint32_t ValueOf(const unsigned char* p, int length) {
             return (uint32_t(p[0] & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) |
                    (uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
     }
+}
+
+// Tests of eight bytes of well-formed sequences of one length, for runs of
+// them, by the marks of the lenient decoder's runs (utf8_steps.h) and the
+// values' bounds, each sequence in a lane of its own.
+
+// Four sequences of two bytes, each lead from C2 on: its bits 1E not all
+// clear, which sets the top bit of its 16-bit lane once 7FFF is added.
+bool IsTwoByteWord(uint64_t v) {
+    constexpr uint64_t kLaneTops = 0x8000800080008000ull;
+    const uint64_t lead_bits = v & 0x001E001E001E001Eull;
+    return (v & kTwoByteMarks) == kTwoBytes &&
+           ((lead_bits + 0x7FFF7FFF7FFF7FFFull) & kLaneTops) == kLaneTops;
+}
+
+// Two sequences of three bytes in the low six bytes. After E0 the second
+// byte must be from A0 on (no overlong form), after ED below A0 (no
+// surrogate): bit 5 of the second byte, set and clear. Moved onto the low
+// nibble of its lead and made D there, that bit leaves the nibble zero
+// exactly where the pair is not allowed.
+bool IsThreeByteWord(uint64_t v) {
+    constexpr uint64_t kLeadNibbles = 0x000000000F00000Full;
+    constexpr uint64_t kNibbleCarries = 0x0000000010000010ull;
+    if ((v & kThreeByteMarks) != kThreeBytes) return false;
+    const uint64_t second_bit_5 = (v >> 13) & 0x0000000001000001ull;
+    const uint64_t nibbles = (v ^ second_bit_5 * 0xD) & kLeadNibbles;
+    return ((nibbles + kLeadNibbles) & kNibbleCarries) == kNibbleCarries;
+}
+
+// Two sequences of four bytes, each in a 32-bit lane: with the marks
+// flipped away, the lead's three bits and the second byte's six make
+// `top`, from 010 (U+10000) to 10F (U+10FFFF). A top below 010 borrows,
+// and shows as well.
+bool IsFourByteWord(uint64_t v) {
+    const uint64_t s = v ^ kFourBytes;
+    if ((s & kFourByteMarks) != 0) return false;
+    const uint64_t top = ((s & 0x0000000700000007ull) << 6) | ((s >> 8) & 0x0000003F0000003Full);
+    return ((top - 0x0000001000000010ull) & 0xFFFFFF00FFFFFF00ull) == 0;
+}
+
+// Moves p past the groups of well-formed sequences of one length at p
+// that pass `is_word` in two words, the second `second` bytes on, `step`
+// bytes a group, while sixteen bytes are left.
+template <typename WordTest>
+const unsigned char* PastGroups(const unsigned char* p, const unsigned char* last,
+                                std::ptrdiff_t step, std::ptrdiff_t second, WordTest is_word) {
+    while (last - p >= 16 && (is_word(load_le64(p)) & is_word(load_le64(p + second)))) p += step;
+    return p;
+}
+
+// The length of the group of well-formed sequences of the length that the
+// lead at p gives, when its first 16 bytes (12 of three-byte sequences)
+// are one: 0 otherwise. Sixteen bytes from p on are readable.
+std::ptrdiff_t WellFormedGroup(const unsigned char* p) {
+    const uint64_t a = load_le64(p);
+    if (*p < 0xE0) return IsTwoByteWord(a) & IsTwoByteWord(load_le64(p + 8)) ? 16 : 0;
+    if (*p < 0xF0) return IsThreeByteWord(a) & IsThreeByteWord(load_le64(p + 6)) ? 12 : 0;
+    return IsFourByteWord(a) & IsFourByteWord(load_le64(p + 8)) ? 16 : 0;
+}
+
+// Moves p on past the groups that follow a group of the run whose lead is
+// `lead`, while they are of the same length. Out of the steps' loop: it
+// would crowd the registers that the steps need.
+[[gnu::noinline]] const unsigned char* PastRun(const unsigned char* p, const unsigned char* last,
+                                               unsigned char lead) {
+    if (lead < 0xE0) return PastGroups(p, last, 16, 8, [](uint64_t v) { return IsTwoByteWord(v); });
+    if (lead < 0xF0) {
+        return PastGroups(p, last, 12, 6, [](uint64_t v) { return IsThreeByteWord(v); });
+    }
+    return PastGroups(p, last, 16, 8, [](uint64_t v) { return IsFourByteWord(v); });
 }
 
 // The length of the run of ASCII bytes that starts at `p`, eight at a time;
@@ -89,9 +162,26 @@ std::size_t scalar::first_malformed_utf8(const unsigned char* first, const unsig
                                          bool* holds_zero) {
     const unsigned char* p = first;
     bool zero = false;
+    // After a failed run test, the next few sequences go one by one, as in
+    // the lenient decoder.
+    uint32_t single_steps = 0;
     while (p != last) {
-        p += AsciiRun(p, last, zero);
-        if (p == last) break;
+        if (*p < 0x80) {
+            p += AsciiRun(p, last, zero);
+            continue;
+        }
+        if (single_steps != 0) {
+            --single_steps;
+        } else if (*p >= 0xC2 && last - p >= 16) {
+            if (const std::ptrdiff_t group = WellFormedGroup(p)) {
+                // The run ends at a group that is not one (a failed test,
+                // as below) or where sixteen bytes are no longer left.
+                p = PastRun(p + group, last, *p);
+                single_steps = kStepsAfterFailedRun;
+                continue;
+            }
+            single_steps = kStepsAfterFailedRun;
+        }
         const int step = Step(p, last);
         if (step < 0) return std::size_t(p - first);
         p += step;
