@@ -108,13 +108,16 @@ bool IsFourByteWord(uint64_t v) {
     return ((top - 0x0000001000000010ull) & 0xFFFFFF00FFFFFF00ull) == 0;
 }
 
+// Both tests passed, with one branch for the two.
+bool Both(bool first, bool second) { return (int(first) & int(second)) != 0; }
+
 // Moves p past the groups of well-formed sequences of one length at p
 // that pass `is_word` in two words, the second `second` bytes on, `step`
 // bytes a group, while sixteen bytes are left.
 template <typename WordTest>
 const unsigned char* PastGroups(const unsigned char* p, const unsigned char* last,
                                 std::ptrdiff_t step, std::ptrdiff_t second, WordTest is_word) {
-    while (last - p >= 16 && (is_word(load_le64(p)) & is_word(load_le64(p + second)))) p += step;
+    while (last - p >= 16 && Both(is_word(load_le64(p)), is_word(load_le64(p + second)))) p += step;
     return p;
 }
 
@@ -123,9 +126,9 @@ const unsigned char* PastGroups(const unsigned char* p, const unsigned char* las
 // are one: 0 otherwise. Sixteen bytes from p on are readable.
 std::ptrdiff_t WellFormedGroup(const unsigned char* p) {
     const uint64_t a = load_le64(p);
-    if (*p < 0xE0) return IsTwoByteWord(a) & IsTwoByteWord(load_le64(p + 8)) ? 16 : 0;
-    if (*p < 0xF0) return IsThreeByteWord(a) & IsThreeByteWord(load_le64(p + 6)) ? 12 : 0;
-    return IsFourByteWord(a) & IsFourByteWord(load_le64(p + 8)) ? 16 : 0;
+    if (*p < 0xE0) return Both(IsTwoByteWord(a), IsTwoByteWord(load_le64(p + 8))) ? 16 : 0;
+    if (*p < 0xF0) return Both(IsThreeByteWord(a), IsThreeByteWord(load_le64(p + 6))) ? 12 : 0;
+    return Both(IsFourByteWord(a), IsFourByteWord(load_le64(p + 8))) ? 16 : 0;
 }
 
 // Moves p on past the groups that follow a group of the run whose lead is

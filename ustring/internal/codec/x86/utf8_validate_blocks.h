@@ -204,7 +204,7 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     // (On 64, short texts lose more by the extra turn than long ones gain.)
     if constexpr (kBlock <= 32) {
         while (last - p >= Run::kStep + kBlock &&
-               (passes(Ops::load(p)) & passes(Ops::load(p + Run::kStep)))) {
+               ((int(passes(Ops::load(p))) & int(passes(Ops::load(p + Run::kStep)))) != 0)) {
             p += 2 * Run::kStep;
         }
     }
