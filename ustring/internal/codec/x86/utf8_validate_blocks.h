@@ -444,12 +444,24 @@ template <typename Ops>
                                                                       const unsigned char* last,
                                                                       bool* holds_zero) {
     // Text of one run throughout, as a word of CJK or a line of emoji is,
-    // passes before the constants of the classification are made.
+    // and plain ASCII, as a path or a name in English is, pass before the
+    // constants of the classification are made.
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
     const unsigned char* p = first;
-    const bool opens_with_run = last - first >= std::ptrdiff_t(Ops::kBlock) && leads_a_run(*first);
+    const bool whole_block = last - first >= kBlock;
+    const bool opens_with_run = whole_block && leads_a_run(*first);
     if (opens_with_run) {
         p = past_run<Ops>(first, last, *first);
         if (p == last) {
+            *holds_zero = false;
+            return std::size_t(last - first);
+        }
+    } else if (whole_block && *first < 0x80) {
+        while (last - p >= kBlock && Ops::is_ascii_above_zero(Ops::load(p))) {
+            p = past_plain_ascii<Ops>(p + kBlock, last);
+        }
+        // The last bytes as the end of the input's last block.
+        if (last - p < kBlock && Ops::is_ascii_above_zero(Ops::load(last - kBlock))) {
             *holds_zero = false;
             return std::size_t(last - first);
         }
