@@ -1,5 +1,5 @@
 // The strict UTF-8 check with AVX-512 (BW, VBMI), 64 bytes a block: each
-// byte's error bits looked up by nibble with a byte shuffle
+// byte's error bits looked up by nibble with a byte permutation
 // (utf8_validate_blocks.h).
 
 // GCC's AVX-512 intrinsics fill the lanes a full-width operation leaves

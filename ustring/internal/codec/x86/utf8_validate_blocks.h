@@ -8,9 +8,10 @@
 // without its continuation, a continuation without its lead, an overlong
 // form, a surrogate, a value above U+10FFFF) sets a bit, and a
 // continuation byte that is the third or fourth of a sequence is told from
-// one too many by the bytes two and three before it. A block with an error
-// hands over to the scalar check, which finds where it is; an all-ASCII
-// block is passed at once.
+// one too many by the bytes two and three before it; without one (SSE2),
+// by comparisons, in a classifier of the level's own. A block with an
+// error hands over to the scalar check, which finds where it is; an
+// all-ASCII block is passed at once.
 //
 // Everything here is in an unnamed namespace: each level's file is compiled
 // with its own target options, and a shared out-of-line copy could hand one
