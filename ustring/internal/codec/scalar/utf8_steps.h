@@ -15,21 +15,12 @@
 #include <cstring>
 
 #include "ustring/internal/codec/codec.h"
+#include "ustring/internal/codec/words.h"
 
 namespace ustring_codec {
 namespace {
 
 constexpr std::ptrdiff_t kStepBlock = 16;
-constexpr uint64_t kLowBits = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Spelt out byte by byte, which compilers make one load on a little-endian
-// processor at -O2 as well (a loop over the bytes stays a loop there).
-uint64_t load_le64(const unsigned char* p) {
-    return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16 | uint64_t(p[3]) << 24 |
-           uint64_t(p[4]) << 32 | uint64_t(p[5]) << 40 | uint64_t(p[6]) << 48 |
-           uint64_t(p[7]) << 56;
-}
 
 // The number of plain ASCII bytes (0x01 to 0x7F) at the start of the 16
 // bytes at p, from 0 to 16. A byte from 0x80 up shows its top bit; a zero

@@ -2,8 +2,7 @@
 
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/scalar/utf8_steps.h"
-
-#include <cstring>
+#include "ustring/internal/codec/words.h"
 
 namespace ustring_codec {
 
@@ -108,52 +107,70 @@ bool IsFourByteWord(uint64_t v) {
     return ((top - 0x0000001000000010ull) & 0xFFFFFF00FFFFFF00ull) == 0;
 }
 
-// Both tests passed, with one branch for the two.
-bool Both(bool first, bool second) { return (int(first) & int(second)) != 0; }
+// The groups that the runs of each sequence length are tested in: two
+// words, the second `kSecond` bytes on, that reach `kStep` bytes.
+struct TwoByteGroups {
+    static constexpr std::ptrdiff_t kStep = 16;
+    static constexpr std::ptrdiff_t kSecond = 8;
+    static bool passes(uint64_t v) { return IsTwoByteWord(v); }
+};
+struct ThreeByteGroups {
+    static constexpr std::ptrdiff_t kStep = 12;
+    static constexpr std::ptrdiff_t kSecond = 6;
+    static bool passes(uint64_t v) { return IsThreeByteWord(v); }
+};
+struct FourByteGroups {
+    static constexpr std::ptrdiff_t kStep = 16;
+    static constexpr std::ptrdiff_t kSecond = 8;
+    static bool passes(uint64_t v) { return IsFourByteWord(v); }
+};
 
-// Moves p past the groups of well-formed sequences of one length at p
-// that pass `is_word` in two words, the second `second` bytes on, `step`
-// bytes a group, while sixteen bytes are left.
-template <typename WordTest>
-const unsigned char* PastGroups(const unsigned char* p, const unsigned char* last,
-                                std::ptrdiff_t step, std::ptrdiff_t second, WordTest is_word) {
-    while (last - p >= 16 && Both(is_word(load_le64(p)), is_word(load_le64(p + second)))) p += step;
-    return p;
+// Calls `act` with the groups of the run that `lead` (C2 to F4) begins.
+template <typename Act>
+auto WithGroupsOf(unsigned char lead, Act act) {
+    if (lead < 0xE0) return act(TwoByteGroups{});
+    if (lead < 0xF0) return act(ThreeByteGroups{});
+    return act(FourByteGroups{});
+}
+
+// Whether the bytes at p, sixteen of them readable, are a group. Inlined
+// by force: left to itself, the compiler calls it for four-byte groups.
+template <typename Groups>
+[[gnu::always_inline]] inline bool IsGroup(const unsigned char* p) {
+    return both(Groups::passes(load_le64(p)), Groups::passes(load_le64(p + Groups::kSecond)));
 }
 
 // The length of the group of well-formed sequences of the length that the
 // lead at p gives, when its first 16 bytes (12 of three-byte sequences)
 // are one: 0 otherwise. Sixteen bytes from p on are readable.
 std::ptrdiff_t WellFormedGroup(const unsigned char* p) {
-    const uint64_t a = load_le64(p);
-    if (*p < 0xE0) return Both(IsTwoByteWord(a), IsTwoByteWord(load_le64(p + 8))) ? 16 : 0;
-    if (*p < 0xF0) return Both(IsThreeByteWord(a), IsThreeByteWord(load_le64(p + 6))) ? 12 : 0;
-    return Both(IsFourByteWord(a), IsFourByteWord(load_le64(p + 8))) ? 16 : 0;
+    return WithGroupsOf(*p, [p](auto groups) -> std::ptrdiff_t {
+        using Groups = decltype(groups);
+        return IsGroup<Groups>(p) ? Groups::kStep : 0;
+    });
 }
 
 // Moves p on past the groups that follow a group of the run whose lead is
-// `lead`, while they are of the same length. Out of the steps' loop: it
-// would crowd the registers that the steps need.
+// `lead`, while they are of the same length and sixteen bytes are left.
+// Out of the steps' loop: it would crowd the registers that the steps need.
 [[gnu::noinline]] const unsigned char* PastRun(const unsigned char* p, const unsigned char* last,
                                                unsigned char lead) {
-    if (lead < 0xE0) return PastGroups(p, last, 16, 8, [](uint64_t v) { return IsTwoByteWord(v); });
-    if (lead < 0xF0) {
-        return PastGroups(p, last, 12, 6, [](uint64_t v) { return IsThreeByteWord(v); });
-    }
-    return PastGroups(p, last, 16, 8, [](uint64_t v) { return IsFourByteWord(v); });
+    return WithGroupsOf(lead, [p, last](auto groups) {
+        using Groups = decltype(groups);
+        const unsigned char* q = p;
+        while (last - q >= 16 && IsGroup<Groups>(q)) q += Groups::kStep;
+        return q;
+    });
 }
 
 // The length of the run of ASCII bytes that starts at `p`, eight at a time;
 // sets `zero` when one of them is zero. A word of bytes from 1 to 7F keeps
 // every top bit clear when one is taken from each byte, and only then.
 std::size_t AsciiRun(const unsigned char* p, const unsigned char* last, bool& zero) {
-    constexpr uint64_t kOnes = 0x0101010101010101u;
-    constexpr uint64_t kTopBits = 0x8080808080808080u;
     const unsigned char* q = p;
     for (; last - q >= 8; q += 8) {
-        uint64_t word;
-        std::memcpy(&word, q, sizeof word);
-        if ((word | (word - kOnes)) & kTopBits) break;
+        const uint64_t word = load_le64(q);
+        if ((word | (word - kLowBits)) & kHighBits) break;
     }
     for (; q != last && *q < 0x80; ++q) zero |= *q == 0;
     return std::size_t(q - p);

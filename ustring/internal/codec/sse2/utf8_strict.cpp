@@ -6,9 +6,9 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "ustring/internal/codec/x86/kernels.h"
+#include "ustring/internal/codec/words.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
 
 namespace ustring_codec {
@@ -31,21 +31,14 @@ struct Ops {
         uint64_t low = 0;
         uint64_t high = 0;
         if (count >= 8) {
-            low = word_at<uint64_t>(p);
-            if (count > 8) high = word_at<uint64_t>(p + count - 8) >> (8 * (16 - count));
+            low = load_le64(p);
+            if (count > 8) high = load_le64(p + count - 8) >> (8 * (16 - count));
         } else if (count >= 4) {
-            low = word_at<uint32_t>(p) | uint64_t(word_at<uint32_t>(p + count - 4))
-                                             << (8 * (count - 4));
+            low = load_le32(p) | uint64_t(load_le32(p + count - 4)) << (8 * (count - 4));
         } else {
             for (std::size_t i = 0; i < count; ++i) low |= uint64_t(p[i]) << (8 * i);
         }
         return _mm_set_epi64x(int64_t(high), int64_t(low));
-    }
-    template <typename Word>
-    static Word word_at(const unsigned char* p) {
-        Word word;
-        std::memcpy(&word, p, sizeof word);
-        return word;
     }
     static __m128i last_word_block(uint32_t word) {
         return _mm_slli_si128(_mm_cvtsi32_si128(int(word)), 12);

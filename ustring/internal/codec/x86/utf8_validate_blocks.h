@@ -19,9 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/words.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
 
 namespace ustring_codec {
@@ -205,7 +205,7 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     // (On 64, short texts lose more by the extra turn than long ones gain.)
     if constexpr (kBlock <= 32) {
         while (last - p >= Run::kStep + kBlock &&
-               ((int(passes(Ops::load(p))) & int(passes(Ops::load(p + Run::kStep)))) != 0)) {
+               both(passes(Ops::load(p)), passes(Ops::load(p + Run::kStep)))) {
             p += 2 * Run::kStep;
         }
     }
@@ -426,11 +426,8 @@ bool last_bytes_pass(const typename Ops::Classifier& classifier, const unsigned 
         passed.zero |= (Ops::zero_bytes(input) & first_bytes(uint32_t(last - p))) != 0;
         if (!passed.cut && Ops::is_ascii(input)) return true;
         V previous = Ops::zero();
-        if (p != first) {
-            uint32_t word;  // the blocks took more than its 4 bytes
-            std::memcpy(&word, p - 4, sizeof word);
-            previous = Ops::last_word_block(word);
-        }
+        // The blocks took more than the last 4 bytes before p.
+        if (p != first) previous = Ops::last_word_block(load_le32(p - 4));
         return !classifier.has_errors(input, Ops::template before<1>(input, previous),
                                       Ops::template before<2>(input, previous),
                                       Ops::template before<3>(input, previous));
