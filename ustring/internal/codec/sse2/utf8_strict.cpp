@@ -184,25 +184,42 @@ struct Ops {
 
     // Four sequences, each 32-bit lane a lead 11110xxx and three
     // continuation bytes, of a value from U+10000 to U+10FFFF. With the
-    // marks flipped away, the lead's three bits and the second byte's six
-    // make `top`, from 0x010 to 0x10F.
+    // marks flipped away, a continuation byte is below 40 and a lead below
+    // 8, and the lead's three bits and the second byte's top four make
+    // `key`, from 1 (U+10000) to 16 (U+10FFFF). Each error sets the top bit
+    // of a byte.
     struct FourByteRun {
         static constexpr std::ptrdiff_t kLength = 4;
         static constexpr std::ptrdiff_t kStep = 16;
-        __m128i marks = held(_mm_set1_epi32(utf8_run_bits::kFourByteMarks));
         __m128i bits = held(_mm_set1_epi32(utf8_run_bits::kFourBytes));
-        __m128i low_byte = held(_mm_set1_epi32(0xFF));
-        __m128i plane_1 = held(_mm_set1_epi32(utf8_run_bits::kPlane1));
-        __m128i past_plane_16 = held(_mm_set1_epi32(utf8_run_bits::kPastPlane16));
+        __m128i mark_room = held(_mm_set1_epi32(0x40404078));
+        __m128i key_floor = held(_mm_set1_epi32(0x08));
+        __m128i lead_top_bit = held(_mm_set1_epi32(0x80));
 
         bool operator()(__m128i v) const {
             const __m128i sequences = _mm_xor_si128(v, bits);
-            const __m128i top = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(sequences, low_byte), 6),
-                                             _mm_and_si128(_mm_srli_epi32(sequences, 8), low_byte));
-            const __m128i bad =
-                _mm_or_si128(_mm_and_si128(sequences, marks),
-                             _mm_and_si128(_mm_sub_epi32(top, plane_1), past_plane_16));
-            return all_lanes(_mm_cmpeq_epi8(bad, zero()));
+            return none(_mm_adds_epu8(sequences, mark_room), keys_out_of_range(sequences));
+        }
+        // Two blocks, for a byte's marks are wrong in either when they are
+        // in the larger of the two.
+        bool operator()(__m128i a, __m128i b) const {
+            const __m128i first = _mm_xor_si128(a, bits);
+            const __m128i second = _mm_xor_si128(b, bits);
+            return none(_mm_adds_epu8(_mm_max_epu8(first, second), mark_room),
+                        _mm_or_si128(keys_out_of_range(first), keys_out_of_range(second)));
+        }
+        // In each lane's low byte, the key times 8 plus three bits of the
+        // second byte, less 8: its top bit is set, by a wrap below 8 or from
+        // 0x88 on, exactly when the key is out of range. The lanes' other
+        // bytes hold what the shifts left there.
+        __m128i keys_out_of_range(__m128i sequences) const {
+            const __m128i keys =
+                _mm_or_si128(_mm_slli_epi16(sequences, 5), _mm_srli_epi16(sequences, 9));
+            return _mm_sub_epi8(keys, key_floor);
+        }
+        bool none(__m128i marks_wrong, __m128i keys_wrong) const {
+            return _mm_movemask_epi8(
+                       _mm_or_si128(marks_wrong, _mm_and_si128(keys_wrong, lead_top_bit))) == 0;
         }
     };
 };

@@ -190,6 +190,22 @@ bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned ch
     }
 }
 
+// Whether the run test passes two blocks: by the test's own form for two,
+// where it has one (it shares work between them), or by two tests joined
+// under one branch. The int and long parameters rank the two overloads.
+template <typename Run, typename V>
+auto passes_pair(const Run& passes, V a, V b, int) -> decltype(passes(a, b)) {
+    return passes(a, b);
+}
+template <typename Run, typename V>
+bool passes_pair(const Run& passes, V a, V b, long) {
+    return both(passes(a), passes(b));
+}
+template <typename Run, typename V>
+bool passes_pair(const Run& passes, V a, V b) {
+    return passes_pair(passes, a, b, 0);
+}
+
 // Moves p past the blocks from p on that the run test `Run` passes, a
 // block of Ops::kBlock bytes at a time, Run::kStep bytes on each, and on
 // to the input's end when the run reaches it. The test's constants are
@@ -205,7 +221,7 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     // (On 64, short texts lose more by the extra turn than long ones gain.)
     if constexpr (kBlock <= 32) {
         while (last - p >= Run::kStep + kBlock &&
-               both(passes(Ops::load(p)), passes(Ops::load(p + Run::kStep)))) {
+               passes_pair(passes, Ops::load(p), Ops::load(p + Run::kStep))) {
             p += 2 * Run::kStep;
         }
     }
@@ -301,7 +317,10 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
 //                                       the block ends with `count` bytes
 //                                       of them (a multiple of kLength, at
 //                                       most kMostLastBytes) after kStep
-//                                       less `count` bytes of the run
+//                                       less `count` bytes of the run;
+//                                       optionally its bool operator()(V, V)
+//                                       const, both blocks pass (blocks of
+//                                       32 bytes and fewer)
 template <typename Ops>
 bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigned char* first,
                        const unsigned char* last, const unsigned char*& at, Passed& passed,
