@@ -98,10 +98,14 @@ struct Ops {
             const __m128i overlong_pair =
                 _mm_cmpeq_epi8(_mm_and_si128(input, pair_lead_bits), overlong_pair_lead);
             // Text of one- and two-byte sequences, as most European text
-            // is, has no byte from E0 on among these, and no more to ask.
-            if (_mm_movemask_epi8(_mm_subs_epu8(_mm_max_epu8(input, prev3), third_floor)) == 0) {
-                return _mm_movemask_epi8(_mm_or_si128(_mm_xor_si128(after_lead, continuation),
-                                                      overlong_pair)) != 0;
+            // is, has no byte from E0 on among these: a block with none,
+            // its continuation bytes where its leads want them and no C0 or
+            // C1, passes by this one test, and any other takes the rest.
+            const __m128i long_lead = _mm_subs_epu8(_mm_max_epu8(input, prev3), third_floor);
+            if (_mm_movemask_epi8(_mm_or_si128(
+                    _mm_or_si128(_mm_xor_si128(after_lead, continuation), overlong_pair),
+                    long_lead)) == 0) {
+                return false;
             }
             const __m128i must =
                 _mm_or_si128(_mm_or_si128(after_lead, _mm_subs_epu8(prev2, third_floor)),
