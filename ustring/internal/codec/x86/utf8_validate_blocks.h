@@ -277,6 +277,25 @@ const unsigned char* past_plain_ascii(const unsigned char* p, const unsigned cha
     return p;
 }
 
+// Classifies up to `count` whole blocks from p on, which has a block
+// before it, moving p past those that pass and taking their bytes into
+// `smallest`: returns how many passed, or -1 with p at one that does not.
+template <typename Ops, typename V>
+int classified_blocks_pass(const typename Ops::Classifier& classifier, const unsigned char*& p,
+                           const unsigned char* last, int count, V& smallest) {
+    constexpr std::ptrdiff_t kBlock = Ops::kBlock;
+    int passed = 0;
+    for (; passed < count && last - p >= kBlock; ++passed) {
+        const V input = Ops::load(p);
+        if (classifier.has_errors(input, Ops::load(p - 1), Ops::load(p - 2), Ops::load(p - 3))) {
+            return -1;
+        }
+        smallest = Ops::least(smallest, input);
+        p += kBlock;
+    }
+    return passed;
+}
+
 // Checks the whole blocks from p on, moving p past those that pass: to the
 // input's last bytes, fewer than a block, and returns true; or to a block
 // that does not pass, and returns false. `passed` tells of the bytes before
@@ -349,21 +368,17 @@ bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigne
     // long stretch of ASCII pauses nothing.
     constexpr int kAsciiTestPause = 8;
     constexpr std::ptrdiff_t kLongAsciiStretch = 4 * kBlock;
-    int ascii_tests_skipped = 0;
     const unsigned char* ascii_from = p;  // where the ASCII before p begins
     while (last - p >= kBlock) {
         const V input = Ops::load(p);
-        if (ascii_tests_skipped != 0) {
-            --ascii_tests_skipped;
-        } else if (Ops::is_ascii(input)) {
+        if (Ops::is_ascii(input)) {
             if (cut()) break;
             smallest = Ops::least(smallest, input);
             p = past_plain_ascii<Ops>(p + kBlock, last);
             after_classified = false;
             continue;
-        } else if (p - ascii_from < kLongAsciiStretch) {
-            ascii_tests_skipped = kAsciiTestPause;
         }
+        const bool pause_ascii_tests = p - ascii_from < kLongAsciiStretch;
         if (run_tests_skipped != 0) {
             --run_tests_skipped;
         } else if (leads_a_run(*p) && !cut()) {
@@ -386,6 +401,14 @@ bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigne
         smallest = Ops::least(smallest, input);
         after_classified = true;
         p += kBlock;
+        if (pause_ascii_tests) {
+            // The pause's blocks go through a loop of their own, which
+            // tests neither ASCII nor runs.
+            const int classified =
+                classified_blocks_pass<Ops>(classifier, p, last, kAsciiTestPause, smallest);
+            if (classified < 0) break;
+            run_tests_skipped = run_tests_skipped > classified ? run_tests_skipped - classified : 0;
+        }
         ascii_from = p;
     }
     at = p;
