@@ -200,17 +200,24 @@ struct Ops {
         __m128i key_floor = held(_mm_set1_epi32(0x08));
         __m128i lead_top_bit = held(_mm_set1_epi32(0x80));
 
-        bool operator()(__m128i v) const {
-            const __m128i sequences = _mm_xor_si128(v, bits);
-            return none(_mm_adds_epu8(sequences, mark_room), keys_out_of_range(sequences));
+        bool operator()(__m128i v) const { return none(of(v)); }
+        bool operator()(__m128i a, __m128i b) const { return none(with(of(a), of(b))); }
+        bool operator()(__m128i a, __m128i b, __m128i c, __m128i d) const {
+            return none(with(with(of(a), of(b)), with(of(c), of(d))));
         }
-        // Two blocks, for a byte's marks are wrong in either when they are
-        // in the larger of the two.
-        bool operator()(__m128i a, __m128i b) const {
-            const __m128i first = _mm_xor_si128(a, bits);
-            const __m128i second = _mm_xor_si128(b, bits);
-            return none(_mm_adds_epu8(_mm_max_epu8(first, second), mark_room),
-                        _mm_or_si128(keys_out_of_range(first), keys_out_of_range(second)));
+
+        // What the test needs of blocks taken together: a byte's marks are
+        // wrong in one of them when they are in the largest.
+        struct Blocks {
+            __m128i largest;
+            __m128i keys_wrong;
+        };
+        Blocks of(__m128i v) const {
+            const __m128i sequences = _mm_xor_si128(v, bits);
+            return {sequences, keys_out_of_range(sequences)};
+        }
+        static Blocks with(Blocks a, Blocks b) {
+            return {_mm_max_epu8(a.largest, b.largest), _mm_or_si128(a.keys_wrong, b.keys_wrong)};
         }
         // In each lane's low byte, the key times 8 plus three bits of the
         // second byte, less 8: its top bit is set, by a wrap below 8 or from
@@ -221,9 +228,10 @@ struct Ops {
                 _mm_or_si128(_mm_slli_epi16(sequences, 5), _mm_srli_epi16(sequences, 9));
             return _mm_sub_epi8(keys, key_floor);
         }
-        bool none(__m128i marks_wrong, __m128i keys_wrong) const {
-            return _mm_movemask_epi8(
-                       _mm_or_si128(marks_wrong, _mm_and_si128(keys_wrong, lead_top_bit))) == 0;
+        bool none(Blocks blocks) const {
+            const __m128i marks_wrong = _mm_adds_epu8(blocks.largest, mark_room);
+            return _mm_movemask_epi8(_mm_or_si128(
+                       marks_wrong, _mm_and_si128(blocks.keys_wrong, lead_top_bit))) == 0;
         }
     };
 };

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/words.h"
@@ -190,7 +192,7 @@ bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned ch
     }
 }
 
-// Whether the run test passes two blocks: by the test's own form for two,
+// Whether the run test passes two blocks: by the test's own form for two
 // where it has one (it shares work between them), or by two tests joined
 // under one branch. The int and long parameters rank the two overloads.
 template <typename Run, typename V>
@@ -201,10 +203,15 @@ template <typename Run, typename V>
 bool passes_pair(const Run& passes, V a, V b, long) {
     return both(passes(a), passes(b));
 }
-template <typename Run, typename V>
-bool passes_pair(const Run& passes, V a, V b) {
-    return passes_pair(passes, a, b, 0);
-}
+
+// Whether the run test has a form for four blocks at once.
+template <typename Ops, typename Run, typename = void>
+struct TestsFourBlocks : std::false_type {};
+template <typename Ops, typename Run>
+struct TestsFourBlocks<Ops, Run,
+                       std::void_t<decltype(std::declval<const Run&>()(
+                           Ops::zero(), Ops::zero(), Ops::zero(), Ops::zero()))>> : std::true_type {
+};
 
 // Moves p past the blocks from p on that the run test `Run` passes, a
 // block of Ops::kBlock bytes at a time, Run::kStep bytes on each, and on
@@ -217,11 +224,17 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     const unsigned char* const start = p;
     const Run passes;
     // On blocks of 32 bytes and fewer, the loop's own work weighs as much
-    // as a test: two steps a turn while the run lasts, one branch for both.
-    // (On 64, short texts lose more by the extra turn than long ones gain.)
+    // as a test: two steps a turn while the run lasts, one branch for both,
+    // or four where the test has a form for four. (On 64, short texts lose
+    // more by the extra turn than long ones gain.)
+    const auto step = [&p](int n) { return Ops::load(p + n * Run::kStep); };
+    if constexpr (TestsFourBlocks<Ops, Run>::value) {
+        while (last - p >= 3 * Run::kStep + kBlock && passes(step(0), step(1), step(2), step(3))) {
+            p += 4 * Run::kStep;
+        }
+    }
     if constexpr (kBlock <= 32) {
-        while (last - p >= Run::kStep + kBlock &&
-               passes_pair(passes, Ops::load(p), Ops::load(p + Run::kStep))) {
+        while (last - p >= Run::kStep + kBlock && passes_pair(passes, step(0), step(1), 0)) {
             p += 2 * Run::kStep;
         }
     }
@@ -339,7 +352,8 @@ int classified_blocks_pass(const typename Ops::Classifier& classifier, const uns
 //                                       less `count` bytes of the run;
 //                                       optionally its bool operator()(V, V)
 //                                       const, both blocks pass (blocks of
-//                                       32 bytes and fewer)
+//                                       32 bytes and fewer), and the same
+//                                       with four V
 template <typename Ops>
 bool whole_blocks_pass(const typename Ops::Classifier& classifier, const unsigned char* first,
                        const unsigned char* last, const unsigned char*& at, Passed& passed,
