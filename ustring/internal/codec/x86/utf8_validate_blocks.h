@@ -192,26 +192,18 @@ bool run_ends_input(const Run& passes, const unsigned char* p, const unsigned ch
     }
 }
 
-// Whether the run test passes two blocks: by the test's own form for two
-// where it has one (it shares work between them), or by two tests joined
-// under one branch. The int and long parameters rank the two overloads.
-template <typename Run, typename V>
-auto passes_pair(const Run& passes, V a, V b, int) -> decltype(passes(a, b)) {
-    return passes(a, b);
-}
-template <typename Run, typename V>
-bool passes_pair(const Run& passes, V a, V b, long) {
-    return both(passes(a), passes(b));
-}
-
-// Whether the run test has a form for four blocks at once.
-template <typename Ops, typename Run, typename = void>
-struct TestsFourBlocks : std::false_type {};
+// Whether the run test has a form for `count` blocks at once, two or four,
+// which shares work among them.
+template <typename Ops, typename Run, int count, typename = void>
+struct TestsBlocks : std::false_type {};
 template <typename Ops, typename Run>
-struct TestsFourBlocks<Ops, Run,
-                       std::void_t<decltype(std::declval<const Run&>()(
-                           Ops::zero(), Ops::zero(), Ops::zero(), Ops::zero()))>> : std::true_type {
-};
+struct TestsBlocks<Ops, Run, 2,
+                   std::void_t<decltype(std::declval<const Run&>()(Ops::zero(), Ops::zero()))>>
+    : std::true_type {};
+template <typename Ops, typename Run>
+struct TestsBlocks<Ops, Run, 4,
+                   std::void_t<decltype(std::declval<const Run&>()(
+                       Ops::zero(), Ops::zero(), Ops::zero(), Ops::zero()))>> : std::true_type {};
 
 // Moves p past the blocks from p on that the run test `Run` passes, a
 // block of Ops::kBlock bytes at a time, Run::kStep bytes on each, and on
@@ -228,15 +220,17 @@ const unsigned char* past_blocks_of(const unsigned char* p, const unsigned char*
     // or four where the test has a form for four. (On 64, short texts lose
     // more by the extra turn than long ones gain.)
     const auto step = [&p](int n) { return Ops::load(p + n * Run::kStep); };
-    if constexpr (TestsFourBlocks<Ops, Run>::value) {
+    if constexpr (TestsBlocks<Ops, Run, 4>::value) {
         while (last - p >= 3 * Run::kStep + kBlock && passes(step(0), step(1), step(2), step(3))) {
             p += 4 * Run::kStep;
         }
     }
+    const auto pair_passes = [&passes, &step] {
+        if constexpr (TestsBlocks<Ops, Run, 2>::value) return passes(step(0), step(1));
+        return both(passes(step(0)), passes(step(1)));
+    };
     if constexpr (kBlock <= 32) {
-        while (last - p >= Run::kStep + kBlock && passes_pair(passes, step(0), step(1), 0)) {
-            p += 2 * Run::kStep;
-        }
+        while (last - p >= Run::kStep + kBlock && pair_passes()) p += 2 * Run::kStep;
     }
     while (last - p >= kBlock && passes(Ops::load(p))) p += Run::kStep;
     if (p != start && last - p < kBlock && run_ends_input<Ops>(passes, p, last)) return last;
