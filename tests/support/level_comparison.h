@@ -2,8 +2,8 @@
 
 // The comparison of a codec level's decoders with the scalar reference, one
 // for the level tests and the fuzz targets alike. Each decoder writes into
-// an output of its room (one slot per input unit, and kMostSlotsPastEnd more
-// for UTF-16) followed by guard slots; the outcome holds the code points it
+// an output of its room (one slot per input unit) followed by guard slots;
+// the outcome holds the code points it
 // gave and whether it kept to its room and wrote no further past its end
 // than a reused string zeroes. Callers place the input (at a page end, or
 // in a heap block of exactly its size) so that a read past it faults.
@@ -62,7 +62,7 @@ inline Decoded Utf8(const ustring_codec::Kernels& kernels, const unsigned char* 
 inline Decoded Utf16(const ustring_codec::Kernels& kernels, const char16_t* first,
                      const char16_t* last, bool big_endian, bool last_is_zero_unit) {
     const auto n = static_cast<std::size_t>(last - first);
-    return Run(n, n + ustring_codec::kMostSlotsPastEnd, [&](uint32_t* out) {
+    return Run(n, n, [&](uint32_t* out) {
         return kernels.decode_utf16(first, last, big_endian, last_is_zero_unit, out);
     });
 }
@@ -71,7 +71,7 @@ inline Decoded Utf16ToZero(const ustring_codec::Kernels& kernels, const char16_t
                            const char16_t* last, bool big_endian) {
     const auto n = static_cast<std::size_t>(last - first);
     const char16_t* stop = nullptr;
-    Decoded result = Run(n, n + ustring_codec::kMostSlotsPastEnd, [&](uint32_t* out) {
+    Decoded result = Run(n, n, [&](uint32_t* out) {
         return kernels.decode_utf16_to_zero(first, last, big_endian, &stop, out);
     });
     result.stop = stop - first;

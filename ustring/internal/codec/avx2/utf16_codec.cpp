@@ -1,7 +1,8 @@
 // The UTF-16 codecs with AVX2: sixteen units or code points per step. The
 // code points of a block are packed together by a lane shuffle from a small
-// table, surrogate pairs included. The last units go through the scalar
-// code.
+// table, surrogate pairs included. The last units of a decoding are read
+// as the block that ends with them when none of it is a high surrogate;
+// otherwise the scalar code decodes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,11 @@ __m256i swap_unit_bytes(__m256i v) {
 
 __m128i swap_unit_bytes(__m128i v) {
     return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+}
+
+template <bool kBigEndian>
+char16_t in_host_order(char16_t unit) {
+    return kBigEndian ? static_cast<char16_t>((unit << 8) | (unit >> 8)) : unit;
 }
 
 template <bool kBigEndian>
@@ -241,10 +247,46 @@ template <bool kBigEndian, bool kStopAtZero>
 
 #include "ustring/internal/codec/x86/utf16_block_runs.h"
 
+// The last units from p on, fewer than a block but some, after more than a
+// block of text from `first`: the block that ends with them is read whole.
+// When neither its units nor the one before it is a high surrogate, each of
+// its units gives one code point, so its code points are written whole,
+// ending where the text's end (those before p again, alike), and true is
+// returned. A decoding that stops at the zero unit finds it among them
+// when no block did, and moves `last` to it. Otherwise false, and nothing
+// is written.
+template <bool kBigEndian, bool kStopAtZero>
+bool widened_last_block(const char16_t* first, const char16_t* p, const char16_t*& last,
+                        bool last_is_zero_unit, uint32_t*& out) {
+    if (p == last || last - first <= kBlock) return false;
+    if ((in_host_order<kBigEndian>(last[-kBlock - 1]) & 0xFC00) == 0xD800) return false;
+    const __m256i units = load_units<kBigEndian>(last - kBlock);
+    if (_mm256_movemask_epi8(high_surrogates(units)) != 0) return false;
+    uint32_t* const block_out = out + (last - p) - kBlock;
+    store(block_out, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units)));
+    store(block_out + 8, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1)));
+    out = block_out + kBlock;
+    if (kStopAtZero && !last_is_zero_unit) {
+        // The blocks before p held none, so the first is among the last units.
+        const uint32_t zeros = lane_bits(_mm256_cmpeq_epi16(units, _mm256_setzero_si256()));
+        if (zeros != 0) {
+            const auto zero = static_cast<unsigned>(__builtin_ctz(zeros));
+            out = block_out + zero;
+            last = last - kBlock + zero;
+        }
+    }
+    return true;
+}
+
 template <bool kBigEndian, bool kStopAtZero = false>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out, const char16_t** stop = nullptr) {
+    const char16_t* const first = p;
     p = decode_block_runs<kBigEndian, kStopAtZero>(p, last, last_is_zero_unit, out, kBlock);
+    if (widened_last_block<kBigEndian, kStopAtZero>(first, p, last, last_is_zero_unit, out)) {
+        if (kStopAtZero) *stop = last;
+        return out;
+    }
     end_at_zero_unit<kStopAtZero, ZeroScan>(p, last, last_is_zero_unit, stop);
     return scalar::decode_utf16(p, last, kBigEndian, last_is_zero_unit, out);
 }
