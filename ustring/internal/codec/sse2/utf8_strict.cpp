@@ -189,7 +189,8 @@ struct Ops {
     // Four sequences, each 32-bit lane a lead 11110xxx and three
     // continuation bytes, of a value from U+10000 to U+10FFFF. With the
     // marks flipped away, a continuation byte is below 40 and a lead below
-    // 8, and the lead's three bits and the second byte's top four make
+    // 8: adding 40 (78 to a lead), saturating, sets the top bit of any other.
+    // The lead's three bits and the top two of the second byte's six make
     // `key`, from 1 (U+10000) to 16 (U+10FFFF). Each error sets the top bit
     // of a byte.
     struct FourByteRun {
