@@ -77,16 +77,8 @@ struct Ops {
     struct Classifier {
         __m128i lead_floor = splat(0xC0 - 0x80);
         __m128i third_floor = splat(0xE0 - 0x80);
-        __m128i fourth_floor = splat(0xF0 - 0x80);
         __m128i pair_lead_bits = splat(0xFE);
         __m128i overlong_pair_lead = splat(0xC0);
-        __m128i past_f4 = splat(0xF5 - 0x80);
-        __m128i bit_5 = splat(0x20);
-        __m128i bits_4_and_5 = splat(0x30);
-        __m128i e0 = splat(0xE0);
-        __m128i ed = splat(0xED);
-        __m128i f0 = splat(0xF0);
-        __m128i f4 = splat(0xF4);
 
         bool has_errors(__m128i input, __m128i prev1, __m128i prev2, __m128i prev3) const {
             // A continuation byte must come one after a lead, two after a
@@ -107,6 +99,17 @@ struct Ops {
                     long_lead)) == 0) {
                 return false;
             }
+            // The rest's constants are read from memory by the operations
+            // that take them, which SSE2 does at no cost, rather than made
+            // for every check.
+            const __m128i fourth_floor = _mm_set1_epi8(0xF0 - 0x80);
+            const __m128i past_f4 = _mm_set1_epi8(0xF5 - 0x80);
+            const __m128i bit_4 = _mm_set1_epi8(0x10);
+            const __m128i bit_5 = _mm_set1_epi8(0x20);
+            const __m128i all_but_bit_4 = _mm_set1_epi8(char(0xEF));
+            const __m128i e0 = _mm_set1_epi8(char(0xE0));
+            const __m128i ed = _mm_set1_epi8(char(0xED));
+            const __m128i f4 = _mm_set1_epi8(char(0xF4));
             const __m128i must =
                 _mm_or_si128(_mm_or_si128(after_lead, _mm_subs_epu8(prev2, third_floor)),
                              _mm_subs_epu8(prev3, fourth_floor));
@@ -115,14 +118,18 @@ struct Ops {
             // The second byte, a continuation byte when the rest passes:
             // from A0 after E0 (no overlong form), below A0 after ED (no
             // surrogate), from 90 after F0 (no overlong form), below 90
-            // after F4 (nothing past U+10FFFF).
-            const __m128i below_a0 = _mm_cmpeq_epi8(_mm_and_si128(input, bit_5), zero());
-            const __m128i below_90 = _mm_cmpeq_epi8(_mm_and_si128(input, bits_4_and_5), zero());
-            const __m128i narrow =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev1, e0), below_a0),
-                                          _mm_andnot_si128(below_a0, _mm_cmpeq_epi8(prev1, ed))),
-                             _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(prev1, f0), below_90),
-                                          _mm_andnot_si128(below_90, _mm_cmpeq_epi8(prev1, f4))));
+            // after F4 (nothing past U+10FFFF). Each bound is a test of
+            // bit 5 after E0 and ED, of bits 4 and 5 after F0 and F4, the
+            // leads with bit 4: with none of those bits, the byte is below
+            // the bound, which it must not be after E0 and F0, and must be
+            // after ED and F4.
+            const __m128i bound_bits = _mm_or_si128(_mm_and_si128(prev1, bit_4), bit_5);
+            const __m128i below = _mm_cmpeq_epi8(_mm_and_si128(input, bound_bits), zero());
+            const __m128i after_e0_or_f0 = _mm_cmpeq_epi8(_mm_and_si128(prev1, all_but_bit_4), e0);
+            const __m128i after_ed_or_f4 =
+                _mm_or_si128(_mm_cmpeq_epi8(prev1, ed), _mm_cmpeq_epi8(prev1, f4));
+            const __m128i narrow = _mm_or_si128(_mm_and_si128(after_e0_or_f0, below),
+                                                _mm_andnot_si128(below, after_ed_or_f4));
             const __m128i errors =
                 _mm_or_si128(_mm_or_si128(_mm_xor_si128(must, continuation), never), narrow);
             return _mm_movemask_epi8(errors) != 0;
