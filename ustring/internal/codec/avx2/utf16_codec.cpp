@@ -10,6 +10,7 @@
 #include "ustring/internal/codec/avx2/masked_words.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/levels.h"
+#include "ustring/internal/codec/utf16_units.h"
 #include "ustring/internal/codec/x86/utf16_lanes.h"
 #include "ustring/internal/codec/x86/utf16_pair_count.h"
 #include "ustring/internal/codec/x86/utf16_zero_scan.h"
@@ -41,11 +42,6 @@ __m256i swap_unit_bytes(__m256i v) {
 
 __m128i swap_unit_bytes(__m128i v) {
     return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-}
-
-template <bool kBigEndian>
-char16_t in_host_order(char16_t unit) {
-    return kBigEndian ? static_cast<char16_t>((unit << 8) | (unit >> 8)) : unit;
 }
 
 template <bool kBigEndian>
@@ -259,7 +255,7 @@ template <bool kBigEndian, bool kStopAtZero>
 bool widened_last_block(const char16_t* first, const char16_t* p, const char16_t*& last,
                         bool last_is_zero_unit, uint32_t*& out) {
     if (p == last || last - first <= kBlock) return false;
-    if ((in_host_order<kBigEndian>(last[-kBlock - 1]) & 0xFC00) == 0xD800) return false;
+    if (is_high_surrogate(in_host_order<kBigEndian>(last[-kBlock - 1]))) return false;
     const __m256i units = load_units<kBigEndian>(last - kBlock);
     if (_mm256_movemask_epi8(high_surrogates(units)) != 0) return false;
     uint32_t* const block_out = out + (last - p) - kBlock;

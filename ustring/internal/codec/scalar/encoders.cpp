@@ -2,6 +2,7 @@
 
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
+#include "ustring/internal/codec/utf16_units.h"
 
 namespace ustring_codec {
 
@@ -17,7 +18,7 @@ char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_end
                        char16_t* out) {
     auto ordered = [big_endian](uint32_t unit) {
         const auto value = static_cast<char16_t>(unit);
-        return big_endian ? static_cast<char16_t>(((value & 0xFF) << 8) | (value >> 8)) : value;
+        return big_endian ? swap_bytes(value) : value;
     };
     for (const uint32_t* p = first; p != last; ++p) {
         const uint32_t c = *p;

@@ -8,6 +8,7 @@
 
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/codec.h"
+#include "ustring/internal/codec/utf16_units.h"
 
 namespace ustring_codec {
 
@@ -26,12 +27,6 @@ uint64_t load64(const char16_t* p) {
 // True when one of the four 16-bit lanes is zero (exact as a yes/no answer).
 bool has_zero_lane(uint64_t four) { return ((four - kUnitLowBits) & ~four & kUnitHighBits) != 0; }
 
-bool is_high_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-
-char16_t swap_bytes(char16_t unit) {
-    return static_cast<char16_t>(((unit & 0xFF) << 8) | ((unit >> 8) & 0xFF));
-}
-
 // True when one of the eight units at p, in the chosen order, is a high
 // surrogate: its top six bits are 110110. The masks look at them in place in
 // every lane.
@@ -47,7 +42,7 @@ bool has_high_surrogate(const char16_t* p) {
 template <bool kBigEndian>
 uint32_t* decode_in_byte_order(const char16_t* p, const char16_t* last, bool last_is_zero_unit,
                                uint32_t* out) {
-    auto unit_at = [](const char16_t* q) -> uint32_t { return kBigEndian ? swap_bytes(*q) : *q; };
+    auto unit_at = [](const char16_t* q) -> uint32_t { return in_host_order<kBigEndian>(*q); };
     // While a block remains, a pair's second unit lies inside the input.
     while (last - p >= kUnitBlock) {
         const uint32_t w = unit_at(p);
