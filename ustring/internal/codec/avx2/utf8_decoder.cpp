@@ -113,22 +113,43 @@ constexpr std::ptrdiff_t kBlockReach = std::ptrdiff_t(kBlock) + 8;
 
 uint32_t mask_of(__m256i lanes) { return static_cast<uint32_t>(_mm256_movemask_epi8(lanes)); }
 
-// Bytes from `least` (0x80 or more) up: a top bit, and above least - 1 as
-// signed bytes.
-uint32_t bytes_from(__m256i bytes, uint32_t top_bits, unsigned char least) {
-    const char below_least = static_cast<char>(least - 1);
-    return top_bits & mask_of(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8(below_least)));
+// Bit 7 - n of each byte, for n from 2 to 4: shifting the 16-bit lanes
+// left by n moves it to the top of its own byte, and what crosses from
+// the low byte lands below it.
+template <int n>
+uint32_t bit_below_top(__m256i bytes) {
+    return mask_of(_mm256_slli_epi16(bytes, n));
 }
 
+// The classes from the leading one bits of each byte: 11 for a lead, 111
+// for a long lead, and so on.
 Utf8BlockClasses classify(__m256i bytes, uint32_t carried) {
     const uint32_t top_bits = mask_of(bytes);
-    return classes_of<kBlock>(top_bits, bytes_from(bytes, top_bits, 0xC0),
-                              bytes_from(bytes, top_bits, 0xE0), bytes_from(bytes, top_bits, 0xF0),
-                              bytes_from(bytes, top_bits, 0xF8),
+    const uint32_t leads = top_bits & mask_of(_mm256_add_epi8(bytes, bytes));
+    const uint32_t long_leads = leads & bit_below_top<2>(bytes);
+    const uint32_t four_byte_leads = long_leads & bit_below_top<3>(bytes);
+    return classes_of<kBlock>(top_bits, leads, long_leads, four_byte_leads,
+                              four_byte_leads & bit_below_top<4>(bytes),
                               mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256())), carried);
 }
 
 uint32_t below(uint32_t count) { return count >= 32 ? ~0u : (1u << count) - 1; }
+
+// The constants of the block decoding that the compiler would otherwise
+// build again for every block: made once for all the blocks of a text.
+struct DecodeConstants {
+    // values_at: the low nibble of a lane's first byte, the top bit of the
+    // others (an index that selects zero), and the payload of a
+    // continuation byte in each of the others.
+    __m256i low_nibble = held_in_register(_mm256_set1_epi32(0x0F));
+    __m256i other_bytes = held_in_register(_mm256_set1_epi32(int(0x80808000)));
+    __m256i continuation_bits = held_in_register(_mm256_set1_epi32(0x3F3F3F00));
+    // decode_short_leads: a two-byte sequence's lead shifted up six bits
+    // plus its continuation byte is its code point plus these marks, 110
+    // and 10 in their places; and the largest ASCII byte.
+    __m256i pair_marks = held_in_register(_mm256_set1_epi16(0x3080));
+    __m256i ascii_top = held_in_register(_mm256_set1_epi16(0x7F));
+};
 
 // For each set of lead positions among eight lanes, the lanes' indices in
 // the order that packs them together, three bits each.
@@ -161,7 +182,7 @@ uint32_t* store_packed_lanes(__m256i values, uint32_t leads, uint32_t* out) {
 // its length marks (a continuation byte counts as a four-byte lead, a lane
 // nobody keeps), then the low six bits of each byte after it, as many as
 // the lead asks for. The 16 bytes at p are readable.
-__m256i values_at(const unsigned char* p) {
+__m256i values_at(const unsigned char* p, const DecodeConstants& k) {
     const __m256i bytes =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const __m256i sequences = _mm256_shuffle_epi8(
@@ -169,14 +190,13 @@ __m256i values_at(const unsigned char* p) {
                                 8, 6, 7, 8, 9, 7, 8, 9, 10));
     // Each lane's lead's high nibble as the index of its first byte; the
     // other bytes' indices have their top bit, which selects zero.
-    const __m256i lead_nibble =
-        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(sequences, 4), _mm256_set1_epi32(0x0F)),
-                        _mm256_set1_epi32(int(0x80808000)));
+    const __m256i lead_nibble = _mm256_or_si256(
+        _mm256_and_si256(_mm256_srli_epi32(sequences, 4), k.low_nibble), k.other_bytes);
     const __m256i lead_bits = _mm256_setr_epi8(
         0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 7, 7, 7, 7, 0x1F, 0x1F, 0x0F, 7, 0x7F, 0x7F,
         0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 7, 7, 7, 7, 0x1F, 0x1F, 0x0F, 7);
     const __m256i kept =
-        _mm256_or_si256(_mm256_shuffle_epi8(lead_bits, lead_nibble), _mm256_set1_epi32(0x3F3F3F00));
+        _mm256_or_si256(_mm256_shuffle_epi8(lead_bits, lead_nibble), k.continuation_bits);
     const __m256i payload = _mm256_and_si256(sequences, kept);
     const __m256i pairs = _mm256_maddubs_epi16(payload, _mm256_set1_epi16(0x0140));
     const __m256i whole = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
@@ -192,38 +212,59 @@ __m256i values_at(const unsigned char* p) {
 // the block at p (a sequence begun there may end in the next block's first
 // bytes), writing their slots in order. kBlockReach bytes from p on are
 // readable. Writes stay inside the room of the block's 32 bytes.
-uint32_t* decode_leads(const unsigned char* p, uint32_t leads, uint32_t* out) {
+uint32_t* decode_leads(const unsigned char* p, uint32_t leads, uint32_t* out,
+                       const DecodeConstants& k) {
     for (int group = 0; group < 4 && leads != 0; ++group, leads >>= 8, p += 8) {
         const uint32_t group_leads = leads & 0xFF;
-        if (group_leads != 0) out = store_packed_lanes(values_at(p), group_leads, out);
+        if (group_leads != 0) out = store_packed_lanes(values_at(p, k), group_leads, out);
     }
     return out;
 }
 
 // For each set of lead positions among eight 16-bit lanes, the byte indices
-// that pack those lanes together (0x80: a zero lane).
+// that gather those lanes, in order, each into a 32-bit slot of its own
+// with zeros above it (0x80: a zero byte): the first four slots, then the
+// next four.
 struct ShortPackTable {
-    unsigned char rows[256][16]{};
+    unsigned char rows[256][32]{};
     constexpr ShortPackTable() {
         for (unsigned mask = 0; mask < 256; ++mask) {
             unsigned k = 0;
             for (unsigned i = 0; i < 8; ++i) {
                 if (((mask >> i) & 1) == 0) continue;
-                rows[mask][2 * k] = static_cast<unsigned char>(2 * i);
-                rows[mask][2 * k + 1] = static_cast<unsigned char>(2 * i + 1);
+                rows[mask][4 * k] = static_cast<unsigned char>(2 * i);
+                rows[mask][4 * k + 1] = static_cast<unsigned char>(2 * i + 1);
+                rows[mask][4 * k + 2] = 0x80;
+                rows[mask][4 * k + 3] = 0x80;
                 ++k;
             }
-            for (unsigned j = 2 * k; j < 16; ++j) rows[mask][j] = 0x80;
+            for (unsigned j = 4 * k; j < 32; ++j) rows[mask][j] = 0x80;
         }
     }
 };
 constexpr ShortPackTable kShortPack;
 
+// Half of a row of kShortPack for each 128-bit lane: `low`'s for the
+// first, `high`'s for the second.
+__m256i short_pack_order(unsigned low, unsigned high, int half) {
+    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high] + 16 * half),
+                               reinterpret_cast<const __m128i*>(kShortPack.rows[low] + 16 * half));
+}
+
+void store_low(uint32_t* out, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+}
+void store_high(uint32_t* out, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(v, 1));
+}
+
 // As decode_leads, for leads of ASCII and two-byte sequences only, sixteen
 // positions at a time: each position's value is worked out in a 16-bit
 // lane, from its byte and the one after it, and the leads' lanes of each
-// eight positions are packed together.
-uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads, uint32_t* out) {
+// eight positions are gathered into 32-bit slots by two byte shuffles.
+[[gnu::always_inline]] inline uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads,
+                                                           uint32_t* out,
+                                                           const DecodeConstants& k) {
     for (int half = 0; half < 2; ++half, leads >>= 16, p += 16) {
         const uint32_t half_leads = leads & 0xFFFF;
         if (half_leads == 0) continue;
@@ -232,21 +273,18 @@ uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads, uint32_t* o
         const __m256i next =
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
         const __m256i pair =
-            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(lead, _mm256_set1_epi16(0x1F)), 6),
-                            _mm256_and_si256(next, _mm256_set1_epi16(0x3F)));
-        const __m256i two_byte = _mm256_cmpgt_epi16(lead, _mm256_set1_epi16(0xBF));
+            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(lead, 6), next), k.pair_marks);
+        const __m256i two_byte = _mm256_cmpgt_epi16(lead, k.ascii_top);
         const __m256i values = _mm256_blendv_epi8(lead, pair, two_byte);
         const unsigned low = half_leads & 0xFF;
         const unsigned high = half_leads >> 8;
-        const __m256i order =
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high]),
-                                reinterpret_cast<const __m128i*>(kShortPack.rows[low]));
-        const __m256i packed = _mm256_shuffle_epi8(values, order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
+        const __m256i first_four = _mm256_shuffle_epi8(values, short_pack_order(low, high, 0));
+        const __m256i next_four = _mm256_shuffle_epi8(values, short_pack_order(low, high, 1));
+        store_low(out, first_four);
+        store_low(out + 4, next_four);
         out += __builtin_popcount(low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
+        store_high(out, first_four);
+        store_high(out + 4, next_four);
         out += __builtin_popcount(high);
     }
     return out;
@@ -255,10 +293,22 @@ uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads, uint32_t* o
 // Decodes the sequences whose leads lie in `part` of the block at p, the
 // quicker way when none of them is longer than two bytes.
 uint32_t* decode_part(const unsigned char* p, const Utf8BlockClasses& classes, uint32_t part,
-                      uint32_t* out) {
+                      uint32_t* out, const DecodeConstants& k) {
     const auto leads = static_cast<uint32_t>(~classes.continuation & part);
-    if ((classes.long_leads & part) == 0) return decode_short_leads(p, leads, out);
-    return decode_leads(p, leads, out);
+    if ((classes.long_leads & part) == 0) return decode_short_leads(p, leads, out, k);
+    return decode_leads(p, leads, out, k);
+}
+
+// The scalar steps from p, on copies of p and out: the steps take their
+// addresses, which would otherwise keep the block loop's own p and out in
+// memory, a store and a load on every block's path.
+bool scalar_steps(const unsigned char*& p, const unsigned char* until, uint32_t*& out) {
+    const unsigned char* step_p = p;
+    uint32_t* step_out = out;
+    const bool more = decode_utf8_steps_128(step_p, until, step_out);
+    p = step_p;
+    out = step_out;
+    return more;
 }
 
 // Blocks follow one another 32 bytes apart as long as each is whole text,
@@ -270,6 +320,7 @@ uint32_t* decode_part(const unsigned char* p, const Utf8BlockClasses& classes, u
 uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint32_t carried = 0;
+    const DecodeConstants k;
     while (last - p >= kBlockReach) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (take_ascii(bytes, p, out)) continue;
@@ -282,7 +333,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
                                   8) &
             7;
         if (whole_text(classes, next_continuation)) {
-            out = decode_part(p, classes, ~0u, out);
+            out = decode_part(p, classes, ~0u, out, k);
             p += kBlock;
             carried = static_cast<uint32_t>(classes.past_block);
             continue;
@@ -290,7 +341,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
         carried = 0;
         const uint32_t prefix = provable_prefix<kBlock>(classes);
         if (prefix != 0) {
-            out = decode_part(p, classes, below(prefix), out);
+            out = decode_part(p, classes, below(prefix), out, k);
             p += prefix;
             continue;
         }
@@ -298,7 +349,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
         // up to a block ahead, reading no more than 16 bytes from each.
         const unsigned char* until =
             last - p > std::ptrdiff_t(kBlock) + 15 ? p + kBlock : last - 15;
-        if (!decode_utf8_steps_128(p, until, out)) return out;
+        if (!scalar_steps(p, until, out)) return out;
     }
     // The bytes carried over belong to a sequence already decoded.
     p += __builtin_popcount(carried);

@@ -58,10 +58,7 @@ struct Ops {
         return _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
-    static __m256i held(__m256i v) {
-        __asm__("" : "+x"(v));
-        return v;
-    }
+    static __m256i held(__m256i v) { return held_in_register(v); }
     using Classifier = NibbleClassifier<Ops>;
     static constexpr bool kLooksUpLowNibble = false;  // an index from 80 gives zero
     static __m256i look_up(__m256i table, __m256i nibbles) {

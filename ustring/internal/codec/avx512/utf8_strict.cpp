@@ -70,10 +70,7 @@ struct Ops {
     static __m512i table(const uint8_t (&bytes)[16]) {
         return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
-    static __m512i held(__m512i v) {
-        __asm__("" : "+v"(v));
-        return v;
-    }
+    static __m512i held(__m512i v) { return held_in_register(v); }
     using Classifier = NibbleClassifier<Ops>;
     // A permutation reads the low six bits of each index, and the table
     // repeats every 16 bytes: no mask to take the nibble, and no zero for

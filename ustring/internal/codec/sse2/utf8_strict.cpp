@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ustring/internal/codec/x86/intrinsics.h"
 #include "ustring/internal/codec/x86/kernels.h"
 #include "ustring/internal/codec/words.h"
 #include "ustring/internal/codec/x86/utf8_validate_blocks.h"
@@ -66,10 +67,7 @@ struct Ops {
         return _mm_or_si128(_mm_slli_si128(input, n), _mm_srli_si128(previous, 16 - n));
     }
 
-    static __m128i held(__m128i v) {
-        __asm__("" : "+x"(v));
-        return v;
-    }
+    static __m128i held(__m128i v) { return held_in_register(v); }
     static __m128i splat(uint8_t byte) { return held(_mm_set1_epi8(char(byte))); }
     static bool all_lanes(__m128i equal) { return _mm_movemask_epi8(equal) == 0xFFFF; }
 

@@ -32,5 +32,15 @@ inline T with_upper_halves_cleared(T result) {
     return result;
 }
 
+// `v` in a vector register, its value hidden from the compiler. A constant
+// made once before a loop then stays in its register or on the stack; left
+// as a known value, it may be built again inside the loop on every pass,
+// from a general register, in three instructions.
+template <typename V>
+inline V held_in_register(V v) {
+    __asm__("" : "+v"(v));
+    return v;
+}
+
 }  // namespace
 }  // namespace ustring_codec
