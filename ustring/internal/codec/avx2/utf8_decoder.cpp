@@ -292,8 +292,9 @@ void store_high(uint32_t* out, __m256i v) {
 
 // Decodes the sequences whose leads lie in `part` of the block at p, the
 // quicker way when none of them is longer than two bytes.
-uint32_t* decode_part(const unsigned char* p, const Utf8BlockClasses& classes, uint32_t part,
-                      uint32_t* out, const DecodeConstants& k) {
+[[gnu::always_inline]] inline uint32_t* decode_part(const unsigned char* p,
+                                                    const Utf8BlockClasses& classes, uint32_t part,
+                                                    uint32_t* out, const DecodeConstants& k) {
     const auto leads = static_cast<uint32_t>(~classes.continuation & part);
     if ((classes.long_leads & part) == 0) return decode_short_leads(p, leads, out, k);
     return decode_leads(p, leads, out, k);
@@ -320,12 +321,14 @@ bool scalar_steps(const unsigned char*& p, const unsigned char* until, uint32_t*
 uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint32_t carried = 0;
+    bool in_run = true;
     const DecodeConstants k;
     while (last - p >= kBlockReach) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (take_ascii(bytes, p, out)) continue;
-        if (carried == 0 && take_run(bytes, p, out)) continue;
+        if (in_run && carried == 0 && take_run(bytes, p, out)) continue;
         const Utf8BlockClasses classes = classify(bytes, carried);
+        in_run = without_ascii<kBlock>(classes);
         const uint32_t next_continuation =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(
                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)),

@@ -262,6 +262,7 @@ bool take_ascii_tail(__m512i bytes, uint32_t count, uint32_t*& out) {
 uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, uint32_t* out) {
     const unsigned char* p = first;
     uint64_t carried = 0;
+    bool in_run = true;
     while (p < last) {
         const auto left = static_cast<std::size_t>(last - p);
         const __m512i bytes =
@@ -272,7 +273,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             out += kBlock;
             continue;
         }
-        if (left >= kBlock && carried == 0 && take_run(bytes, p, out)) continue;
+        if (left >= kBlock && carried == 0 && in_run && take_run(bytes, p, out)) continue;
         if (left < kBlock && carried == 0 && take_ascii_tail(bytes, uint32_t(left), out))
             return out;
         // The bytes past the input's end read as zero, which stops the text.
@@ -280,6 +281,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
                                  ? _mm512_maskz_loadu_epi8(below(left - kBlock) & 7, p + kBlock)
                                  : _mm512_setzero_si512();
         const Utf8BlockClasses classes = classify(bytes, carried);
+        in_run = without_ascii<kBlock>(classes);
         const uint64_t next_continuation = continuation_bytes(next) & 7;
         if (whole_text(classes, next_continuation)) {
             out = decode_part(bytes, next, classes, ~0ull, out);

@@ -53,6 +53,15 @@ inline bool whole_text(const Utf8BlockClasses& c, uint64_t next_continuation) {
            (next_continuation & c.past_block) == c.past_block;
 }
 
+// True when the block holds no ASCII byte: no space or punctuation cuts it
+// into words, so the blocks after it may be runs of one sequence length.
+// Runs are best tried only then: on text where they are rare, the test
+// that finds them is mispredicted more often than not.
+template <uint32_t kBits>
+bool without_ascii(const Utf8BlockClasses& c) {
+    return (c.continuation | c.two_byte) == first_bytes(kBits);
+}
+
 // The length of the block's prefix made of whole sequences whose bytes are
 // all where the leads say: up to the first byte that breaks the pattern, or
 // back to the lead of a sequence that this byte (or the block's end) cuts.
