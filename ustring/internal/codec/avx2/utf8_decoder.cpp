@@ -97,14 +97,30 @@ bool take_four_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) 
     return true;
 }
 
+__m256i block_at(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // Runs of sequences of one length, as whole words of CJK or emoji and
-// whole lines of Cyrillic or Greek hold them, from the lead at p.
-bool take_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
+// whole lines of Cyrillic or Greek hold them, from the lead at p, as long
+// as they go on and `until` is not passed.
+bool take_run(__m256i bytes, const unsigned char*& p, const unsigned char* until, uint32_t*& out) {
     const unsigned lead = *p;
     if (lead < 0xC0) return false;
-    if (lead < 0xE0) return take_two_byte_run(bytes, p, out);
-    if (lead < 0xF0) return take_three_byte_run(p, out);
-    return take_four_byte_run(bytes, p, out);
+    if (lead < 0xE0) {
+        if (!take_two_byte_run(bytes, p, out)) return false;
+        while (p <= until && take_two_byte_run(block_at(p), p, out)) {
+        }
+    } else if (lead < 0xF0) {
+        if (!take_three_byte_run(p, out)) return false;
+        while (p <= until && take_three_byte_run(p, out)) {
+        }
+    } else {
+        if (!take_four_byte_run(bytes, p, out)) return false;
+        while (p <= until && take_four_byte_run(block_at(p), p, out)) {
+        }
+    }
+    return true;
 }
 
 constexpr uint32_t kBlock = 32;
@@ -326,7 +342,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
     while (last - p >= kBlockReach) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         if (take_ascii(bytes, p, out)) continue;
-        if (in_run && carried == 0 && take_run(bytes, p, out)) continue;
+        if (in_run && carried == 0 && take_run(bytes, p, last - kBlockReach, out)) continue;
         const Utf8BlockClasses classes = classify(bytes, carried);
         in_run = without_ascii<kBlock>(classes);
         const uint32_t next_continuation =
