@@ -142,10 +142,12 @@ uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64
         const auto count = static_cast<uint32_t>(__builtin_popcount(half_leads));
         _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(below(count)),
                                  _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
-        if (count > 16) {
-            _mm512_mask_storeu_epi32(out + 16, static_cast<__mmask16>(below(count - 16)),
-                                     _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
-        }
+        // Stored whatever the count, as a branch on it would often be
+        // mispredicted: sixteen leads in 32 bytes is the common case of
+        // two-byte text.
+        const uint32_t more = count > 16 ? count - 16 : 0;
+        _mm512_mask_storeu_epi32(out + 16, static_cast<__mmask16>(below(more)),
+                                 _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
         out += count;
     }
     return out;
