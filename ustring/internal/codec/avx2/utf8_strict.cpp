@@ -116,7 +116,35 @@ struct Ops {
         __m256i surrogate_bits = held(_mm256_set1_epi32(utf8_run_bits::kSurrogateBits));
         __m256i least = held(_mm256_set1_epi32(utf8_run_bits::kThreeByteLeast));
 
+        // Sequences in place, 32 bytes from a lead: leads where the
+        // position is a multiple of three.
+        __m256i marks_in_place = held(_mm256_setr_epi8(
+            -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64,
+            -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64));
+        __m256i bits_in_place =
+            held(_mm256_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128,
+                                  -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32,
+                                  -128, -128, -32, -128, -128, -32, -128, -128, -32, -128));
+        __m256i e0 = held(_mm256_set1_epi8(char(0xE0)));
+        __m256i ed = held(_mm256_set1_epi8(char(0xED)));
+
         bool operator()(__m256i v) const { return passes(v, halves); }
+        // Four steps at once, each block of 32 bytes from a lead tested in
+        // place, with no spreading: marks alone, and no lead E0 or ED, the
+        // only leads whose second byte has narrower bounds (against
+        // overlong forms and surrogates). Text of such leads fails here
+        // and goes to the tests above, step by step, which are exact.
+        bool operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
+            const __m256i wrong = _mm256_or_si256(_mm256_or_si256(in_place(a), in_place(b)),
+                                                  _mm256_or_si256(in_place(c), in_place(d)));
+            return _mm256_testz_si256(wrong, wrong);
+        }
+        __m256i in_place(__m256i v) const {
+            const __m256i marks_wrong =
+                _mm256_xor_si256(_mm256_and_si256(v, marks_in_place), bits_in_place);
+            return _mm256_or_si256(
+                marks_wrong, _mm256_or_si256(_mm256_cmpeq_epi8(v, e0), _mm256_cmpeq_epi8(v, ed)));
+        }
         // The block's last 24 bytes: its words from the third.
         bool ends(__m256i v, std::ptrdiff_t) const {
             return passes(v, _mm256_add_epi32(halves, _mm256_set1_epi32(2)));
@@ -152,6 +180,18 @@ struct Ops {
             const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);
             return _mm256_testz_si256(sequences, marks) &
                    _mm256_testz_si256(_mm256_sub_epi32(top, plane_1), past_plane_16);
+        }
+        // Four blocks at once, their wrong bits gathered for one test.
+        bool operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
+            const __m256i wrong = _mm256_or_si256(_mm256_or_si256(wrong_bits(a), wrong_bits(b)),
+                                                  _mm256_or_si256(wrong_bits(c), wrong_bits(d)));
+            return _mm256_testz_si256(wrong, wrong);
+        }
+        __m256i wrong_bits(__m256i v) const {
+            const __m256i sequences = _mm256_xor_si256(v, bits);
+            const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);
+            return _mm256_or_si256(_mm256_and_si256(sequences, marks),
+                                   _mm256_and_si256(_mm256_sub_epi32(top, plane_1), past_plane_16));
         }
     };
 
