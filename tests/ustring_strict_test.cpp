@@ -180,8 +180,8 @@ TEST(UstringStrict, ReadsOnlyTheView) {
 // cut at every length. The hostile bytes put overlong forms, surrogates and
 // values past U+10FFFF inside runs that are otherwise well-formed.
 TEST(UstringStrict, EveryLevelFindsTheScalarFirstError) {
-    const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC1, 0xC2,
-                                     0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
+    const unsigned char hostile[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                     0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF8, 0x00, 'a'};
     for (const std::string piece : {"a", "\xC2\x80", "\xDF\xBF", "\xE4\xB8\xAD", "\xE0\xA0\x80",
                                     "\xED\x9F\xBF", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80",
                                     "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF", "\xF4\x8F\xBF\xBF"}) {

@@ -84,15 +84,21 @@ struct Ops {
     struct TwoByteRun {
         static constexpr std::ptrdiff_t kLength = 2;
         static constexpr std::ptrdiff_t kStep = 32;
-        __m256i marks = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteMarks));
-        __m256i bits = held(_mm256_set1_epi16(utf8_run_bits::kTwoBytes));
-        __m256i overlong = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteLeadBits));
+
+        // Tested by bounds, as kTwoByteLeast and kTwoByteSpan say.
+        __m256i least = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteLeast));
+        __m256i span = held(_mm256_set1_epi16(utf8_run_bits::kTwoByteSpan));
 
         bool operator()(__m256i v) const {
-            const __m256i too_low =
-                _mm256_cmpeq_epi16(_mm256_and_si256(v, overlong), _mm256_setzero_si256());
-            return all_lanes(
-                _mm256_andnot_si256(too_low, _mm256_cmpeq_epi16(_mm256_and_si256(v, marks), bits)));
+            const __m256i wrong = wrong_bits(v);
+            return _mm256_testz_si256(wrong, wrong);
+        }
+        bool operator()(__m256i a, __m256i b) const {
+            const __m256i wrong = _mm256_or_si256(wrong_bits(a), wrong_bits(b));
+            return _mm256_testz_si256(wrong, wrong);
+        }
+        __m256i wrong_bits(__m256i v) const {
+            return _mm256_xor_si256(_mm256_max_epu8(_mm256_sub_epi8(v, least), span), span);
         }
     };
 

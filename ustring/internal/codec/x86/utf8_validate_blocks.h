@@ -109,6 +109,10 @@ namespace utf8_run_bits {
 constexpr short kTwoByteMarks = short(0xC0E0);
 constexpr short kTwoBytes = short(0x80C0);
 constexpr short kTwoByteLeadBits = 0x1E;  // none of them in C0 and C1
+// Or by bounds: each byte less the least of its place, as an unsigned byte,
+// at most the span there (a lead from C2 to DF, then 80 to BF).
+constexpr short kTwoByteLeast = short(0x80C2);
+constexpr short kTwoByteSpan = 0x3F1D;
 constexpr int kThreeByteMarks = 0x00C0C0F0;
 constexpr int kThreeBytes = 0x008080E0;
 constexpr int kThreeByteTopBits = 0x3F0F;  // the lead's four and the second byte's six
