@@ -132,10 +132,8 @@ uint32_t* decode_short_leads(__m512i bytes, __m512i next, uint64_t leads, uint64
         const __m512i second =
             _mm512_cvtepu8_epi16(half == 0 ? _mm512_castsi512_si256(following)
                                            : _mm512_extracti64x4_epi64(following, 1));
-        // A lead shifted up six bits plus its continuation byte is the
-        // code point plus the marks 110 and 10 in their places.
         const __m512i pair = _mm512_sub_epi16(_mm512_add_epi16(_mm512_slli_epi16(lead, 6), second),
-                                              _mm512_set1_epi16(0x3080));
+                                              _mm512_set1_epi16(kTwoByteShiftedMarks));
         const auto half_leads = static_cast<__mmask32>(leads >> (32 * half));
         const auto half_two = static_cast<__mmask32>(two >> (32 * half));
         const __m512i values =

@@ -18,6 +18,10 @@ inline uint64_t first_bytes(uint32_t count) {
     return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
 }
 
+// A two-byte sequence's lead shifted up six bits plus its continuation byte
+// is its code point plus these marks: 110 and 10 in their places.
+constexpr short kTwoByteShiftedMarks = 0x3080;
+
 struct Utf8BlockClasses {
     uint64_t continuation;  // 10xxxxxx
     uint64_t needed;        // where a lead asks for a continuation byte
