@@ -47,7 +47,8 @@ bool take_ascii(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
 
 // Sixteen two-byte sequences: each 16-bit lane a lead 110xxxxx and then
 // a continuation byte.
-bool take_two_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
+[[gnu::always_inline]] inline bool take_two_byte_run(__m256i bytes, const unsigned char*& p,
+                                                     uint32_t*& out) {
     const __m256i marks = _mm256_and_si256(bytes, _mm256_set1_epi16(short(0xC0E0)));
     if (!all_lanes(_mm256_cmpeq_epi16(marks, _mm256_set1_epi16(short(0x80C0))))) return false;
     const __m256i values =
@@ -63,7 +64,7 @@ bool take_two_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
 
 // Eight three-byte sequences in the 24 bytes at p, each spread into a
 // 32-bit lane: lead 1110xxxx, then two continuation bytes.
-bool take_three_byte_run(const unsigned char*& p, uint32_t*& out) {
+[[gnu::always_inline]] inline bool take_three_byte_run(const unsigned char*& p, uint32_t*& out) {
     const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
                                               reinterpret_cast<const __m128i*>(p));
     const __m256i spread = _mm256_shuffle_epi8(
@@ -83,7 +84,8 @@ bool take_three_byte_run(const unsigned char*& p, uint32_t*& out) {
 
 // Eight four-byte sequences: each 32-bit lane a lead 11110xxx and three
 // continuation bytes.
-bool take_four_byte_run(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
+[[gnu::always_inline]] inline bool take_four_byte_run(__m256i bytes, const unsigned char*& p,
+                                                      uint32_t*& out) {
     const __m256i marks = _mm256_and_si256(bytes, _mm256_set1_epi32(int(0xC0C0C0F8)));
     if (!all_lanes(_mm256_cmpeq_epi32(marks, _mm256_set1_epi32(int(0x808080F0))))) return false;
     const __m256i values = _mm256_or_si256(
@@ -183,7 +185,8 @@ constexpr LanePackTable kLanePack;
 
 // Writes the lanes of `values` marked in `leads` (eight bits) to out, in
 // order; eight slots are written, and only the leads' count of them kept.
-uint32_t* store_packed_lanes(__m256i values, uint32_t leads, uint32_t* out) {
+[[gnu::always_inline]] inline uint32_t* store_packed_lanes(__m256i values, uint32_t leads,
+                                                           uint32_t* out) {
     const __m256i order =
         _mm256_srlv_epi32(_mm256_set1_epi32(static_cast<int>(kLanePack.rows[leads])),
                           _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28));
@@ -197,7 +200,7 @@ uint32_t* store_packed_lanes(__m256i values, uint32_t leads, uint32_t* out) {
 // its length marks (a continuation byte counts as a four-byte lead, a lane
 // nobody keeps), then the low six bits of each byte after it, as many as
 // the lead asks for. The 16 bytes at p are readable.
-__m256i values_at(const unsigned char* p, const DecodeConstants& k) {
+[[gnu::always_inline]] inline __m256i values_at(const unsigned char* p, const DecodeConstants& k) {
     const __m256i bytes =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const __m256i sequences = _mm256_shuffle_epi8(
@@ -227,8 +230,8 @@ __m256i values_at(const unsigned char* p, const DecodeConstants& k) {
 // the block at p (a sequence begun there may end in the next block's first
 // bytes), writing their slots in order. kBlockReach bytes from p on are
 // readable. Writes stay inside the room of the block's 32 bytes.
-uint32_t* decode_leads(const unsigned char* p, uint32_t leads, uint32_t* out,
-                       const DecodeConstants& k) {
+[[gnu::always_inline]] inline uint32_t* decode_leads(const unsigned char* p, uint32_t leads,
+                                                     uint32_t* out, const DecodeConstants& k) {
     for (int group = 0; group < 4 && leads != 0; ++group, leads >>= 8, p += 8) {
         const uint32_t group_leads = leads & 0xFF;
         if (group_leads != 0) out = store_packed_lanes(values_at(p, k), group_leads, out);
