@@ -187,7 +187,15 @@ struct Ops {
             return _mm256_testz_si256(sequences, marks) &
                    _mm256_testz_si256(_mm256_sub_epi32(top, plane_1), past_plane_16);
         }
-        // Four blocks at once, their wrong bits gathered for one test.
+        // Four blocks at once, their wrong bits gathered for one test, of
+        // leads F0 to F3 only, whose values cannot pass U+10FFFF: the marks
+        // with the lead's two low bits free, and a value from U+10000 on,
+        // where the lead's two bits or the second byte's 5th and 6th are
+        // set. Text with leads F4 fails here and goes to the exact test
+        // above, block by block.
+        __m256i marks_below_f4 = held(_mm256_set1_epi32(int(0xC0C0C0FC)));
+        __m256i plane_bits = held(_mm256_set1_epi32(0x3003));
+
         bool operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
             const __m256i wrong = _mm256_or_si256(_mm256_or_si256(wrong_bits(a), wrong_bits(b)),
                                                   _mm256_or_si256(wrong_bits(c), wrong_bits(d)));
@@ -195,9 +203,9 @@ struct Ops {
         }
         __m256i wrong_bits(__m256i v) const {
             const __m256i sequences = _mm256_xor_si256(v, bits);
-            const __m256i top = _mm256_maddubs_epi16(sequences, top_weights);
-            return _mm256_or_si256(_mm256_and_si256(sequences, marks),
-                                   _mm256_and_si256(_mm256_sub_epi32(top, plane_1), past_plane_16));
+            const __m256i below_plane_1 =
+                _mm256_cmpeq_epi32(_mm256_and_si256(sequences, plane_bits), _mm256_setzero_si256());
+            return _mm256_or_si256(_mm256_and_si256(sequences, marks_below_f4), below_plane_1);
         }
     };
 
