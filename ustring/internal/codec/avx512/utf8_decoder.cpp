@@ -28,6 +28,7 @@
 #include "ustring/internal/codec/levels.h"
 #include "ustring/internal/codec/x86/utf8_block_classes.h"
 #include "ustring/internal/codec/x86/utf8_runs_128.h"
+#include "ustring/internal/codec/x86/utf8_runs_256.h"
 
 namespace ustring_codec {
 namespace avx512 {
@@ -274,7 +275,15 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             out += kBlock;
             continue;
         }
-        if (left >= kBlock && carried == 0 && in_run && take_run(bytes, p, out)) continue;
+        if (left >= kBlock && carried == 0 && in_run) {
+            // A run that fills a block likely goes on: it does so 32 bytes
+            // a step, which goes faster than 64 (utf8_runs_256.h).
+            const unsigned lead = *p;
+            if (take_run(bytes, p, out)) {
+                utf8_runs_256::go_on(lead, p, last - 32, out);
+                continue;
+            }
+        }
         if (left < kBlock && carried == 0 && take_ascii_tail(bytes, uint32_t(left), out))
             return out;
         // The bytes past the input's end read as zero, which stops the text.
