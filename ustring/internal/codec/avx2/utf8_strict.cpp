@@ -188,13 +188,11 @@ struct Ops {
                    _mm256_testz_si256(_mm256_sub_epi32(top, plane_1), past_plane_16);
         }
         // Four blocks at once, their wrong bits gathered for one test, of
-        // leads F0 to F3 only, whose values cannot pass U+10FFFF: the marks
-        // with the lead's two low bits free, and a value from U+10000 on,
-        // where the lead's two bits or the second byte's 5th and 6th are
-        // set. Text with leads F4 fails here and goes to the exact test
-        // above, block by block.
-        __m256i marks_below_f4 = held(_mm256_set1_epi32(int(0xC0C0C0FC)));
-        __m256i plane_bits = held(_mm256_set1_epi32(0x3003));
+        // leads F0 to F3 only (kFourByteMarksBelowF4, kPastPlane0Bits).
+        // Text with leads F4 fails here and goes to the exact test above,
+        // block by block.
+        __m256i marks_below_f4 = held(_mm256_set1_epi32(utf8_run_bits::kFourByteMarksBelowF4));
+        __m256i plane_bits = held(_mm256_set1_epi32(utf8_run_bits::kPastPlane0Bits));
 
         bool operator()(__m256i a, __m256i b, __m256i c, __m256i d) const {
             const __m256i wrong = _mm256_or_si256(_mm256_or_si256(wrong_bits(a), wrong_bits(b)),

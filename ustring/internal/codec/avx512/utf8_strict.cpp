@@ -161,8 +161,16 @@ struct Ops {
         __m512i plane_1 = held(_mm512_set1_epi32(utf8_run_bits::kPlane1));
         __m512i past_plane_16 = held(_mm512_set1_epi32(utf8_run_bits::kPastPlane16));
 
+        // The test of leads F0 to F3 first (kFourByteMarksBelowF4,
+        // kPastPlane0Bits), which needs no value; the whole one when a
+        // lead is F4 or the block fails.
+        __m512i marks_below_f4 = held(_mm512_set1_epi32(utf8_run_bits::kFourByteMarksBelowF4));
+        __m512i plane_bits = held(_mm512_set1_epi32(utf8_run_bits::kPastPlane0Bits));
+
         bool operator()(__m512i v) const {
             const __m512i sequences = _mm512_xor_si512(v, bits);
+            const __mmask16 below_f4 = _mm512_testn_epi32_mask(sequences, marks_below_f4);
+            if (all_of(_mm512_mask_test_epi32_mask(below_f4, sequences, plane_bits))) return true;
             const __m512i top = _mm512_maddubs_epi16(sequences, top_weights);
             const __mmask16 marked = _mm512_testn_epi32_mask(sequences, marks);
             return all_of(_mm512_mask_testn_epi32_mask(marked, _mm512_sub_epi32(top, plane_1),

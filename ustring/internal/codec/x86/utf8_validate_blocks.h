@@ -123,6 +123,12 @@ constexpr int kFourByteMarks = int(0xC0C0C0F8);
 constexpr int kFourBytes = int(0x808080F0);
 constexpr int kPlane1 = 0x10;        // top of U+10000
 constexpr int kPastPlane16 = ~0xFF;  // set in top - kPlane1 past U+10FFFF
+// Or, for leads F0 to F3 only, whose values cannot pass U+10FFFF: their
+// marks, the lead's two low bits left free, and a value from U+10000 on,
+// where (the marks flipped away) the lead's two low bits or the second
+// byte's bits 4 and 5 are set.
+constexpr int kFourByteMarksBelowF4 = int(0xC0C0C0FC);
+constexpr int kPastPlane0Bits = 0x3003;
 constexpr int kTopWeights = 0x0140;  // the lead's bits above the second byte's six
 }  // namespace utf8_run_bits
 
