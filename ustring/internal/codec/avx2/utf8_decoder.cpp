@@ -159,46 +159,28 @@ constexpr LanePackTable kLanePack;
 }
 
 // For each set of lead positions among eight 16-bit lanes, the byte indices
-// that gather those lanes, in order, each into a 32-bit slot of its own
-// with zeros above it (0x80: a zero byte): the first four slots, then the
-// next four.
+// that pack those lanes together (0x80: a zero lane).
 struct ShortPackTable {
-    unsigned char rows[256][32]{};
+    unsigned char rows[256][16]{};
     constexpr ShortPackTable() {
         for (unsigned mask = 0; mask < 256; ++mask) {
             unsigned k = 0;
             for (unsigned i = 0; i < 8; ++i) {
                 if (((mask >> i) & 1) == 0) continue;
-                rows[mask][4 * k] = static_cast<unsigned char>(2 * i);
-                rows[mask][4 * k + 1] = static_cast<unsigned char>(2 * i + 1);
-                rows[mask][4 * k + 2] = 0x80;
-                rows[mask][4 * k + 3] = 0x80;
+                rows[mask][2 * k] = static_cast<unsigned char>(2 * i);
+                rows[mask][2 * k + 1] = static_cast<unsigned char>(2 * i + 1);
                 ++k;
             }
-            for (unsigned j = 4 * k; j < 32; ++j) rows[mask][j] = 0x80;
+            for (unsigned j = 2 * k; j < 16; ++j) rows[mask][j] = 0x80;
         }
     }
 };
 constexpr ShortPackTable kShortPack;
 
-// Half of a row of kShortPack for each 128-bit lane: `low`'s for the
-// first, `high`'s for the second.
-__m256i short_pack_order(unsigned low, unsigned high, int half) {
-    return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high] + 16 * half),
-                               reinterpret_cast<const __m128i*>(kShortPack.rows[low] + 16 * half));
-}
-
-void store_low(uint32_t* out, __m256i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
-}
-void store_high(uint32_t* out, __m256i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_extracti128_si256(v, 1));
-}
-
 // As decode_leads, for leads of ASCII and two-byte sequences only, sixteen
 // positions at a time: each position's value is worked out in a 16-bit
 // lane, from its byte and the one after it, and the leads' lanes of each
-// eight positions are gathered into 32-bit slots by two byte shuffles.
+// eight positions are packed together.
 [[gnu::always_inline]] inline uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads,
                                                            uint32_t* out,
                                                            const DecodeConstants& k) {
@@ -215,13 +197,15 @@ void store_high(uint32_t* out, __m256i v) {
         const __m256i values = _mm256_blendv_epi8(lead, pair, two_byte);
         const unsigned low = half_leads & 0xFF;
         const unsigned high = half_leads >> 8;
-        const __m256i first_four = _mm256_shuffle_epi8(values, short_pack_order(low, high, 0));
-        const __m256i next_four = _mm256_shuffle_epi8(values, short_pack_order(low, high, 1));
-        store_low(out, first_four);
-        store_low(out + 4, next_four);
+        const __m256i order =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high]),
+                                reinterpret_cast<const __m128i*>(kShortPack.rows[low]));
+        const __m256i packed = _mm256_shuffle_epi8(values, order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
         out += __builtin_popcount(low);
-        store_high(out, first_four);
-        store_high(out + 4, next_four);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
         out += __builtin_popcount(high);
     }
     return out;
