@@ -79,8 +79,13 @@ inline __m256i block_at(const unsigned char* p) {
 
 // Goes on with the run of sequences led as `lead` (0xC0 or more) is, from
 // p on, while it lasts and p does not pass `until`.
-inline void go_on(unsigned lead, const unsigned char*& p, const unsigned char* until,
-                  uint32_t*& out) {
+inline void go_on(unsigned lead, const unsigned char*& run_p, const unsigned char* until,
+                  uint32_t*& run_out) {
+    // Local copies: the caller's may live in memory (their address goes to
+    // out-of-line code), and a store of them every step would take a third
+    // of a two-byte step's store bandwidth.
+    const unsigned char* p = run_p;
+    uint32_t* out = run_out;
     if (lead < 0xE0) {
         while (p <= until && take_two_byte_run(block_at(p), p, out)) {
         }
@@ -91,6 +96,8 @@ inline void go_on(unsigned lead, const unsigned char*& p, const unsigned char* u
         while (p <= until && take_four_byte_run(block_at(p), p, out)) {
         }
     }
+    run_p = p;
+    run_out = out;
 }
 
 // Runs of sequences of one length, as whole words of CJK or emoji and
