@@ -164,56 +164,6 @@ uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& class
     return decode_leads(bytes, next, leads, out);
 }
 
-// Runs of sequences of one length, as whole words of CJK or emoji and
-// whole lines of Cyrillic or Greek hold them: the 64 bytes at p are 32
-// two-byte sequences, or begin with 16 three-byte ones, or are 16 four-byte
-// ones, every lead and continuation byte where it belongs. Moves p and out
-// past them and returns true; false, changing nothing, for anything else.
-bool take_run(__m512i bytes, const unsigned char*& p, uint32_t*& out) {
-    const unsigned lead = *p;
-    if (lead < 0xC0) return false;
-    if (lead < 0xE0) {
-        const __m512i marks = _mm512_and_si512(bytes, _mm512_set1_epi16(short(0xC0E0)));
-        if (_mm512_cmpneq_epi16_mask(marks, _mm512_set1_epi16(short(0x80C0))) != 0) return false;
-        const __m512i values =
-            _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(bytes, _mm512_set1_epi16(0x1F)), 6),
-                            _mm512_and_si512(_mm512_srli_epi16(bytes, 8), _mm512_set1_epi16(0x3F)));
-        _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(values)));
-        _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(values, 1)));
-        p += 64;
-        out += 32;
-        return true;
-    }
-    __m512i sequences = bytes;
-    uint32_t length = 4;
-    if (lead < 0xF0) {
-        // Lane k takes bytes 3k to 3k + 2; its top byte is cleared below.
-        const __m512i spread = _mm512_set_epi8(
-            45, 47, 46, 45, 42, 44, 43, 42, 39, 41, 40, 39, 36, 38, 37, 36, 33, 35, 34, 33, 30, 32,
-            31, 30, 27, 29, 28, 27, 24, 26, 25, 24, 21, 23, 22, 21, 18, 20, 19, 18, 15, 17, 16, 15,
-            12, 14, 13, 12, 9, 11, 10, 9, 6, 8, 7, 6, 3, 5, 4, 3, 0, 2, 1, 0);
-        sequences =
-            _mm512_and_si512(_mm512_permutexvar_epi8(spread, bytes), _mm512_set1_epi32(0x00FFFFFF));
-        length = 3;
-    }
-    // Lead marks 1110 or 11110, then continuation bytes; the cleared top
-    // byte of a three-byte lane passes as a continuation byte of marks 0.
-    const __m512i lead_marks = _mm512_set1_epi32(length == 3 ? 0x00C0C0F0 : int(0xC0C0C0F8));
-    const __m512i lead_bits = _mm512_set1_epi32(length == 3 ? 0x008080E0 : int(0x808080F0));
-    if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(sequences, lead_marks), lead_bits) != 0) {
-        return false;
-    }
-    // The lead's bits above each continuation byte's six, as in decode_leads.
-    const __m512i payload =
-        _mm512_and_si512(sequences, _mm512_set1_epi32(length == 3 ? 0x003F3F0F : 0x3F3F3F07));
-    const __m512i pairs = _mm512_maddubs_epi16(payload, _mm512_set1_epi16(0x0140));
-    const __m512i whole = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00011000));
-    _mm512_storeu_si512(out, length == 3 ? _mm512_srli_epi32(whole, 6) : whole);
-    p += 16 * length;
-    out += 16;
-    return true;
-}
-
 bool plain_ascii(__m512i bytes) {
     // Every byte from 0x01 to 0x7F: none has its top bit, none is zero.
     return (_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) == 0;
@@ -276,13 +226,10 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             continue;
         }
         if (left >= kBlock && carried == 0 && in_run) {
-            // A run that fills a block likely goes on: it does so 32 bytes
-            // a step, which goes faster than 64 (utf8_runs_256.h).
-            const unsigned lead = *p;
-            if (take_run(bytes, p, out)) {
-                utf8_runs_256::go_on(lead, p, last - 32, out);
-                continue;
-            }
+            // After a block without ASCII a run of one sequence length is
+            // likely: it is taken 32 bytes a step, which goes faster than
+            // 64 (utf8_runs_256.h).
+            if (utf8_runs_256::take_run(_mm512_castsi512_si256(bytes), p, last - 32, out)) continue;
         }
         if (left < kBlock && carried == 0 && take_ascii_tail(bytes, uint32_t(left), out))
             return out;
