@@ -16,10 +16,16 @@ uint32_t* decode_utf16(const char16_t* first, const char16_t* last, bool big_end
                             : decode_in_byte_order<false>(first, last, last_is_zero_unit, out));
 }
 
+// Big-endian units, rare in practice, are counted first and then decoded,
+// which spares each level a whole further form of its decoder. (A text's
+// units are fewer than UINT32_MAX, the count's "no limit".)
 uint32_t* decode_utf16_to_zero(const char16_t* first, const char16_t* last, bool big_endian,
                                const char16_t** stop, uint32_t* out) {
-    return leave(big_endian ? decode_in_byte_order<true, true>(first, last, false, out, stop)
-                            : decode_in_byte_order<false, true>(first, last, false, out, stop));
+    if (!big_endian) return leave(decode_in_byte_order<false, true>(first, last, false, out, stop));
+    const char16_t* zero =
+        first + count_units_by_blocks<ZeroScan>(first, static_cast<uint32_t>(last - first));
+    *stop = zero;
+    return leave(decode_in_byte_order<true>(first, zero, zero != last, out));
 }
 
 char16_t* encode_utf16(const uint32_t* first, const uint32_t* last, bool big_endian,
