@@ -23,8 +23,10 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // The active level against the scalar decoder on `bytes`, placed so that
-// they end where an inaccessible page begins.
-void ExpectLikeScalar(const Bytes& bytes, const std::string& what) {
+// they end where an inaccessible page begins; the level's output at
+// `line_slot` of a cache line when asked.
+void ExpectLikeScalar(const Bytes& bytes, const std::string& what,
+                      int line_slot = level_comparison::kAsAllocated) {
     static GuardedMemory memory(1 << 16);
     const std::size_t n = bytes.size();
     ASSERT_LE(n, memory.usable());
@@ -33,7 +35,7 @@ void ExpectLikeScalar(const Bytes& bytes, const std::string& what) {
     const auto expected =
         level_comparison::Utf8(ustring_codec::kScalarKernels, first, memory.end());
     const auto actual =
-        level_comparison::Utf8(ustring_codec::active_kernels(), first, memory.end());
+        level_comparison::Utf8(ustring_codec::active_kernels(), first, memory.end(), line_slot);
     ASSERT_EQ(level_comparison::Difference(expected, actual), "")
         << what << ", " << n << " bytes, level "
         << ustring_codec::level_name(ustring_codec::active_level());
@@ -128,6 +130,33 @@ TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
                                             std::to_string(offset) + ", byte " +
                                             std::to_string(hostile) + " at " + std::to_string(at));
                 }
+            }
+        }
+    }
+}
+
+// ASCII after a two-byte sequence, with the output at every slot of a
+// cache line, cut at every length and with each hostile piece at every
+// position around the second ASCII block: there a level may widen the
+// first bytes of a run alone, to align its stores to the output's lines.
+TEST(Utf8Levels, AsciiAfterALongerSequenceMatchesScalarWhereverTheOutputLies) {
+    const Bytes head = {0xC3, 0xA9};
+    for (int line_slot = 0; line_slot < 16; ++line_slot) {
+        const std::string where = ", output at slot " + std::to_string(line_slot);
+        for (std::size_t length = 120; length < 240; ++length) {
+            Bytes b = head;
+            b.resize(length, 'a');
+            ExpectLikeScalar(b, "ASCII cut at " + std::to_string(length) + where, line_slot);
+            if (HasFatalFailure()) return;
+        }
+        for (const auto& [name, piece] : kHostile) {
+            for (std::size_t at = 120; at < 220; ++at) {
+                Bytes b = head;
+                b.resize(300, 'a');
+                b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), piece.begin(), piece.end());
+                ExpectLikeScalar(b, std::string(name) + " at " + std::to_string(at) + where,
+                                 line_slot);
+                if (HasFatalFailure()) return;
             }
         }
     }

@@ -29,34 +29,52 @@ struct Decoded {
     std::string misbehaviour;  // empty when it kept to its room
 };
 
+// The output's place in a 64-byte cache line, in slots from its start, or
+// kAsAllocated for wherever the heap puts it.
+constexpr int kAsAllocated = -1;
+
 // Runs decode(out) into `room` slots and the guards after them; `units`
-// is the input's length, which the code points may not outnumber.
+// is the input's length, which the code points may not outnumber. The
+// output begins at `line_slot` (0 to 15) of a cache line when asked: the
+// levels align their stores to the lines in long runs of ASCII.
 template <typename Decode>
-Decoded Run(std::size_t units, std::size_t room, Decode decode) {
-    std::vector<uint32_t> out(room + kGuardSlots, kGuard);
-    const uint32_t* end = decode(out.data());
+Decoded Run(std::size_t units, std::size_t room, Decode decode, int line_slot = kAsAllocated) {
+    constexpr std::size_t kLineSlots = 64 / sizeof(uint32_t);
+    std::vector<uint32_t> buffer(room + kGuardSlots + kLineSlots, kGuard);
+    std::size_t start = 0;
+    if (line_slot != kAsAllocated) {
+        const auto slot_of = [](const uint32_t* p) {
+            return reinterpret_cast<std::uintptr_t>(p) / sizeof(uint32_t) % kLineSlots;
+        };
+        while (slot_of(buffer.data() + start) != static_cast<std::size_t>(line_slot)) ++start;
+    }
+    uint32_t* const out = buffer.data() + start;
+    const uint32_t* end = decode(out);
     Decoded result;
-    const auto count = static_cast<std::size_t>(end - out.data());
+    const auto count = static_cast<std::size_t>(end - out);
     const std::size_t may_write = std::min(room, count + ustring_codec::kMostSlotsPastEnd);
     if (count > units) {
         result.misbehaviour = "more code points than input units";
+    } else if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(start),
+                           [](uint32_t slot) { return slot != kGuard; })) {
+        result.misbehaviour = "a slot before the output written";
     } else {
-        for (std::size_t i = may_write; i < out.size(); ++i) {
+        for (std::size_t i = may_write; i < room + kGuardSlots; ++i) {
             if (out[i] == kGuard) continue;
             result.misbehaviour = "slot " + std::to_string(i) + " written, past the room of " +
                                   std::to_string(room) + " or the end " + std::to_string(count);
             break;
         }
     }
-    out.resize(std::min(count, units));
-    result.points = std::move(out);
+    result.points.assign(out, out + std::min(count, units));
     return result;
 }
 
 inline Decoded Utf8(const ustring_codec::Kernels& kernels, const unsigned char* first,
-                    const unsigned char* last) {
+                    const unsigned char* last, int line_slot = kAsAllocated) {
     const auto n = static_cast<std::size_t>(last - first);
-    return Run(n, n, [&](uint32_t* out) { return kernels.decode_utf8(first, last, out); });
+    return Run(
+        n, n, [&](uint32_t* out) { return kernels.decode_utf8(first, last, out); }, line_slot);
 }
 
 inline Decoded Utf16(const ustring_codec::Kernels& kernels, const char16_t* first,

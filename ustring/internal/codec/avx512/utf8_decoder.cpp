@@ -176,6 +176,36 @@ void widen_ascii(__m512i bytes, uint32_t* out) {
     _mm512_storeu_si512(out + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
 }
 
+// The slots from out up to the next 64-byte boundary, 0 to 15.
+unsigned slots_to_line(const uint32_t* out) {
+    return static_cast<unsigned>(-reinterpret_cast<uintptr_t>(out) & 63) / 4;
+}
+
+// Widens the plain ASCII blocks from p on, after one that was plain ASCII
+// too. The second such block in a row likely begins a long run: its first
+// bytes are widened alone, up to out's next 64-byte boundary, when a
+// sequence of more than one byte came before and left out off it. Every
+// 64-byte store of the run would otherwise cross two cache lines, which
+// costs about as much as the widening.
+[[gnu::always_inline]] inline void widen_ascii_run(const unsigned char*& p,
+                                                   const unsigned char* last, uint32_t*& out) {
+    if (last - p < std::ptrdiff_t(kBlock)) return;
+    __m512i bytes = _mm512_loadu_si512(p);
+    if (!plain_ascii(bytes)) return;
+    const unsigned head = slots_to_line(out);
+    if (head != 0) {
+        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(below(head)),
+                                 _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
+        p += head;
+        out += head;
+    }
+    while (last - p >= std::ptrdiff_t(kBlock) && plain_ascii(bytes = _mm512_loadu_si512(p))) {
+        widen_ascii(bytes, out);
+        p += kBlock;
+        out += kBlock;
+    }
+}
+
 // The last `count` bytes of the input (fewer than a block, loaded with a
 // mask), when they are plain ASCII, as a short name often is: widened with
 // masked stores, which write exactly their slots.
@@ -223,6 +253,7 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             widen_ascii(bytes, out);
             p += kBlock;
             out += kBlock;
+            widen_ascii_run(p, last, out);
             continue;
         }
         if (left >= kBlock && carried == 0 && in_run) {
