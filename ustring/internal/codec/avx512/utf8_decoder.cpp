@@ -176,6 +176,26 @@ void widen_ascii(__m512i bytes, uint32_t* out) {
     _mm512_storeu_si512(out + 48, _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
 }
 
+// Widens the first `count` bytes of an ASCII block, fewer than 64, with
+// masked stores, which write exactly their slots.
+void widen_ascii_first(__m512i bytes, uint32_t count, uint32_t* out) {
+    const uint64_t lanes = below(count);
+    const auto quarter = [lanes](int k) { return static_cast<__mmask16>(lanes >> (16 * k)); };
+    _mm512_mask_storeu_epi32(out, quarter(0), _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
+    if (count > 16) {
+        _mm512_mask_storeu_epi32(out + 16, quarter(1),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 1)));
+    }
+    if (count > 32) {
+        _mm512_mask_storeu_epi32(out + 32, quarter(2),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 2)));
+    }
+    if (count > 48) {
+        _mm512_mask_storeu_epi32(out + 48, quarter(3),
+                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
+    }
+}
+
 // The slots from out up to the next 64-byte boundary, 0 to 15.
 unsigned slots_to_line(const uint32_t* out) {
     return static_cast<unsigned>(-reinterpret_cast<uintptr_t>(out) & 63) / 4;
@@ -194,8 +214,7 @@ unsigned slots_to_line(const uint32_t* out) {
     if (!plain_ascii(bytes)) return;
     const unsigned head = slots_to_line(out);
     if (head != 0) {
-        _mm512_mask_storeu_epi32(out, static_cast<__mmask16>(below(head)),
-                                 _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
+        widen_ascii_first(bytes, head, out);
         p += head;
         out += head;
     }
@@ -207,27 +226,12 @@ unsigned slots_to_line(const uint32_t* out) {
 }
 
 // The last `count` bytes of the input (fewer than a block, loaded with a
-// mask), when they are plain ASCII, as a short name often is: widened with
-// masked stores, which write exactly their slots.
+// mask), when they are plain ASCII, as a short name often is.
 bool take_ascii_tail(__m512i bytes, uint32_t count, uint32_t*& out) {
-    const uint64_t lanes = below(count);
-    if (((_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) & lanes) != 0) {
+    if (((_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) & below(count)) != 0) {
         return false;
     }
-    const auto quarter = [lanes](int k) { return static_cast<__mmask16>(lanes >> (16 * k)); };
-    _mm512_mask_storeu_epi32(out, quarter(0), _mm512_cvtepu8_epi32(_mm512_castsi512_si128(bytes)));
-    if (count > 16) {
-        _mm512_mask_storeu_epi32(out + 16, quarter(1),
-                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 1)));
-    }
-    if (count > 32) {
-        _mm512_mask_storeu_epi32(out + 32, quarter(2),
-                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 2)));
-    }
-    if (count > 48) {
-        _mm512_mask_storeu_epi32(out + 48, quarter(3),
-                                 _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(bytes, 3)));
-    }
+    widen_ascii_first(bytes, count, out);
     out += count;
     return true;
 }
