@@ -266,8 +266,13 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             // 64 (utf8_runs_256.h).
             if (utf8_runs_256::take_run(_mm512_castsi512_si256(bytes), p, last - 32, out)) continue;
         }
-        if (left < kBlock && carried == 0 && take_ascii_tail(bytes, uint32_t(left), out))
-            return out;
+        if (left < kBlock && carried == 0) {
+            if (take_ascii_tail(bytes, uint32_t(left), out)) return out;
+            // The end of a run of one sequence length, as a short name in
+            // one script ends: the 128-bit run steps take it at less cost
+            // than classifying it.
+            if (in_run && p != first && *p >= 0xC0) break;
+        }
         // The bytes past the input's end read as zero, which stops the text.
         const __m512i next = left > kBlock
                                  ? _mm512_maskz_loadu_epi8(below(left - kBlock) & 7, p + kBlock)
