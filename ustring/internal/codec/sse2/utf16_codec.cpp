@@ -1,7 +1,9 @@
 // The UTF-16 codecs with SSE2: eight units or code points per step. A block
 // of units with a high surrogate is worked out in the vector too, and its
 // code points are then written out one lane at a time, as SSE2 has no
-// shuffle by a computed index. The last units go through the scalar code.
+// shuffle by a computed index; so are the units of a block of code points
+// that mixes single units and pairs. The last units go through the scalar
+// code.
 
 #include <emmintrin.h>
 
@@ -187,6 +189,21 @@ __m128i low_units(__m128i a, __m128i b) {
     return _mm_packs_epi32(a16, b16);
 }
 
+// Writes the units of four code points, single units and pairs mixed, from
+// their words (unit_words), a pair where `pair_bits` has the lane's bit.
+// Each word is stored whole: after a single unit, the slot it also writes
+// belongs to the next code point, which overwrites it, so a code point
+// must follow the four.
+char16_t* store_words(__m128i words, int pair_bits, char16_t* out) {
+    for (int lane = 0; lane < 4; ++lane, pair_bits >>= 1) {
+        const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(words));
+        std::memcpy(out, &word, sizeof word);
+        out += 1 + (pair_bits & 1);
+        words = _mm_srli_si128(words, 4);
+    }
+    return out;
+}
+
 template <bool kBigEndian>
 char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t* out) {
     // Each code point gives at least one unit, so while kBlock code points
@@ -205,27 +222,27 @@ char16_t* encode_in_byte_order(const uint32_t* p, const uint32_t* last, char16_t
             out += kBlock;
             continue;
         }
-        if (pair_bits != 0xFF) {
-            // Single units and pairs mixed: the scalar loop packs them, a
-            // stretch at a time, as such text seldom turns plain again soon.
-            constexpr std::ptrdiff_t kScalarStretch = 8 * kBlock;
-            const uint32_t* stretch_end = last - p > kScalarStretch ? p + kScalarStretch : last;
-            out = scalar::encode_utf16(p, stretch_end, kBigEndian, out);
-            p = stretch_end;
-            continue;
-        }
-        // Eight pairs, as in emoji text: each lane's word is its two units
-        // in order, so the words are the result as they stand.
+        // Single units and pairs mixed are written a word a code point
+        // (store_words), which needs a code point after the block.
+        const bool mixed = pair_bits != 0xFF;
+        if (mixed && last - p == kBlock) break;
         __m128i words_a = unit_words(a, pairs_a);
         __m128i words_b = unit_words(b, pairs_b);
         if (kBigEndian) {
             words_a = swap_unit_bytes(words_a);
             words_b = swap_unit_bytes(words_b);
         }
+        p += kBlock;
+        if (mixed) {
+            out = store_words(words_a, pair_bits & 0xF, out);
+            out = store_words(words_b, pair_bits >> 4, out);
+            continue;
+        }
+        // Eight pairs, as in emoji text: each lane's word is its two units
+        // in order, so the words are the result as they stand.
         store(out, words_a);
         store(out + 8, words_b);
         out += 2 * kBlock;
-        p += kBlock;
     }
     return scalar::encode_utf16(p, last, kBigEndian, out);
 }
