@@ -62,6 +62,17 @@ Bytes Text(int length, std::size_t bytes, std::minstd_rand& rng) {
     return b;
 }
 
+// Valid text of ASCII and two-byte sequences at random, as accented Latin
+// or Cyrillic text is made of, at least `bytes` long.
+Bytes OneAndTwoByteText(std::size_t bytes, std::minstd_rand& rng) {
+    Bytes b;
+    while (b.size() < bytes) {
+        const Bytes one = Text(1 + static_cast<int>(rng() % 2), 1, rng);
+        b.insert(b.end(), one.begin(), one.end());
+    }
+    return b;
+}
+
 struct Background {
     const char* name;
     int length;
@@ -109,16 +120,21 @@ TEST(Utf8Levels, HostilePiecesAtEveryPositionMatchScalar) {
     }
 }
 
-// Four whole 64-byte blocks of three- or four-byte sequences, starting at
-// every offset of a block, then more of the same text with a hostile byte
-// at every position of the block after them: the runs and the blocks
-// carried over from one to the next must hand over exactly where the
-// hostile byte stands.
+// Four whole 64-byte blocks of three- or four-byte sequences, or of ASCII
+// and two-byte sequences mixed, starting at every offset of a block, then
+// more of the same text with a hostile byte at every position of the block
+// after them: the runs, the blocks of one- and two-byte sequences, and the
+// blocks carried over from one to the next must hand over exactly where
+// the hostile byte stands.
 TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
     std::minstd_rand rng(24);
-    const unsigned char kHostileBytes[] = {0x00, 0x80, 0xC3, 0xF8};
-    for (int length : {3, 4}) {
-        const Bytes run = Text(length, 4 * 64 + 64, rng);
+    const unsigned char kHostileBytes[] = {0x00, 0x80, 0xC3, 0xE2, 0xF8};
+    const std::pair<const char*, Bytes> kRuns[] = {
+        {"three-byte run", Text(3, 4 * 64 + 64, rng)},
+        {"four-byte run", Text(4, 4 * 64 + 64, rng)},
+        {"one- and two-byte text", OneAndTwoByteText(4 * 64 + 64, rng)},
+    };
+    for (const auto& [name, run] : kRuns) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             for (std::size_t at = 0; at < 64; ++at) {
                 for (unsigned char hostile : kHostileBytes) {
@@ -126,9 +142,9 @@ TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
                     b.insert(b.end(), run.begin(), run.end());
                     b.insert(b.begin() + static_cast<std::ptrdiff_t>(offset + 4 * 64 + at),
                              hostile);
-                    ExpectLikeScalar(b, std::to_string(length) + "-byte run at " +
-                                            std::to_string(offset) + ", byte " +
-                                            std::to_string(hostile) + " at " + std::to_string(at));
+                    ExpectLikeScalar(b, std::string(name) + " at " + std::to_string(offset) +
+                                            ", byte " + std::to_string(hostile) + " at " +
+                                            std::to_string(at));
                 }
             }
         }

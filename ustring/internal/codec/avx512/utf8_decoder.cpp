@@ -7,9 +7,11 @@
 // ask for must be one and every other byte must be a lead; the block's
 // longest prefix of whole sequences that passes is decoded at once, each
 // sequence worked out in a lane of its own (16 bits when none is longer than
-// two bytes, else 32). What the block cannot prove goes to the scalar steps,
-// which give the reference result by definition. The last bytes of the input
-// are loaded through a mask, so no read passes it.
+// two bytes, else 32). After a whole block with no sequence longer than two
+// bytes, the blocks like it are checked by fewer classes. What the block
+// cannot prove goes to the scalar steps, which give the reference result by
+// definition. The last bytes of the input are loaded through a mask, so no
+// read passes it.
 
 // GCC's AVX-512 intrinsics fill the lanes a full-width operation leaves
 // alone from a deliberately undefined register, which its own warnings take
@@ -164,6 +166,51 @@ uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& class
     return decode_leads(bytes, next, leads, out);
 }
 
+// Where the blocks that take_short_blocks decodes leave the decoding: the
+// block loop's state, as decode_blocks keeps it.
+struct ShortBlocksEnd {
+    const unsigned char* p;
+    uint32_t* out;
+    uint64_t carried;
+    bool in_run;
+};
+
+// Decodes the blocks from p on while each is whole text of ASCII and
+// two-byte sequences only, as accented Latin, Cyrillic or Greek text is
+// made of. They are found without the classes of longer sequences: every
+// byte from 0x80 up is a lead from 0xC0 to 0xDF or the continuation byte
+// right after one (the first byte may be that of the sequence begun
+// before, marked in `carried`), and none is zero. A lead in a block's last
+// byte takes the next block's first byte, which must be a continuation
+// byte; `carried` then marks it. A plain ASCII block ends the loop: it is
+// widened faster on its own. Out of line: inlined, its registers would
+// cost the block loop's other paths more than the call costs it.
+[[gnu::noinline]] ShortBlocksEnd take_short_blocks(const unsigned char* p,
+                                                   const unsigned char* last, uint64_t carried,
+                                                   bool in_run, uint32_t* out) {
+    while (last - p >= std::ptrdiff_t(kBlock)) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const uint64_t leads = bytes_from(bytes, 0xC0);
+        const uint64_t continuation = continuation_bytes(bytes);
+        const uint64_t breaking = bytes_from(bytes, 0xE0) | _mm512_testn_epi8_mask(bytes, bytes);
+        const uint64_t past_block = leads >> 63;
+        // The next block's first byte, zero past the input's end: loaded
+        // whatever the last byte is, as two-byte text ends a block inside a
+        // sequence about every other time, which a branch would mispredict.
+        const __m512i next = _mm512_maskz_loadu_epi8(last - p > std::ptrdiff_t(kBlock), p + kBlock);
+        const uint64_t next_continuation = continuation_bytes(next) & 1;
+        if ((breaking | (continuation ^ ((leads << 1) | carried)) |
+             (past_block & ~next_continuation) | ((leads | carried) == 0)) != 0) {
+            break;
+        }
+        out = decode_short_leads(bytes, next, ~continuation, leads, out);
+        p += kBlock;
+        carried = past_block;
+        in_run = (leads | continuation) == ~0ull;
+    }
+    return {p, out, carried, in_run};
+}
+
 bool plain_ascii(__m512i bytes) {
     // Every byte from 0x01 to 0x7F: none has its top bit, none is zero.
     return (_mm512_movepi8_mask(bytes) | _mm512_testn_epi8_mask(bytes, bytes)) == 0;
@@ -284,6 +331,13 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             out = decode_part(bytes, next, classes, ~0ull, out);
             p += kBlock;
             carried = classes.past_block;
+            if (classes.long_leads == 0) {
+                const ShortBlocksEnd end = take_short_blocks(p, last, carried, in_run, out);
+                p = end.p;
+                out = end.out;
+                carried = end.carried;
+                in_run = end.in_run;
+            }
             continue;
         }
         carried = 0;
