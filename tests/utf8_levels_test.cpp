@@ -122,13 +122,16 @@ TEST(Utf8Levels, HostilePiecesAtEveryPositionMatchScalar) {
 
 // Four whole 64-byte blocks of three- or four-byte sequences, or of ASCII
 // and two-byte sequences mixed, starting at every offset of a block, then
-// more of the same text with a hostile byte at every position of the block
+// more of the same text with a hostile piece at every position of the block
 // after them: the runs, the blocks of one- and two-byte sequences, and the
 // blocks carried over from one to the next must hand over exactly where
-// the hostile byte stands.
-TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
+// the hostile piece stands.
+TEST(Utf8Levels, LongRunsThenAHostilePieceMatchScalar) {
     std::minstd_rand rng(24);
-    const unsigned char kHostileBytes[] = {0x00, 0x80, 0xC3, 0xE2, 0xF8};
+    // Bytes that break any text, and a three-byte sequence, whole or cut,
+    // where a block of one- and two-byte sequences would otherwise be taken.
+    const Bytes kHostilePieces[] = {{0x00},       {0x80}, {0xC3}, {0xE2, 0x82, 0xAC},
+                                    {0xE2, 0x82}, {0xF8}};
     const std::pair<const char*, Bytes> kRuns[] = {
         {"three-byte run", Text(3, 4 * 64 + 64, rng)},
         {"four-byte run", Text(4, 4 * 64 + 64, rng)},
@@ -137,13 +140,13 @@ TEST(Utf8Levels, LongRunsThenAHostileByteMatchScalar) {
     for (const auto& [name, run] : kRuns) {
         for (std::size_t offset = 0; offset < 64; ++offset) {
             for (std::size_t at = 0; at < 64; ++at) {
-                for (unsigned char hostile : kHostileBytes) {
+                for (const Bytes& piece : kHostilePieces) {
                     Bytes b(offset, 'a');
                     b.insert(b.end(), run.begin(), run.end());
                     b.insert(b.begin() + static_cast<std::ptrdiff_t>(offset + 4 * 64 + at),
-                             hostile);
+                             piece.begin(), piece.end());
                     ExpectLikeScalar(b, std::string(name) + " at " + std::to_string(offset) +
-                                            ", byte " + std::to_string(hostile) + " at " +
+                                            ", bytes from " + std::to_string(piece[0]) + " at " +
                                             std::to_string(at));
                 }
             }

@@ -221,6 +221,54 @@ constexpr ShortPackTable kShortPack;
     return decode_leads(p, leads, out, k);
 }
 
+// Where the blocks that take_short_blocks decodes leave the decoding: the
+// block loop's state, as decode_blocks keeps it.
+struct ShortBlocksEnd {
+    const unsigned char* p;
+    uint32_t* out;
+    uint32_t carried;
+    bool in_run;
+};
+
+// Decodes the blocks from p on while each is whole text of ASCII and
+// two-byte sequences only, as accented Latin, Cyrillic or Greek text is
+// made of. They are found without the classes of longer sequences: every
+// byte from 0x80 up is a lead from 0xC0 to 0xDF or the continuation byte
+// right after one (the first byte may be that of the sequence begun
+// before, marked in `carried`), and none is zero. A lead in a block's last
+// byte takes the next block's first byte, which must be a continuation
+// byte; `carried` then marks it. A plain ASCII block ends the loop: it is
+// widened faster on its own. Inlined: a call would leave the block loop's
+// constants in memory on every other path too.
+[[gnu::always_inline]] inline ShortBlocksEnd take_short_blocks(const unsigned char* p,
+                                                               const unsigned char* last,
+                                                               uint32_t carried, bool in_run,
+                                                               uint32_t* out) {
+    const DecodeConstants k;
+    while (last - p >= kBlockReach) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const uint32_t top_bits = mask_of(bytes);
+        const uint32_t second_bits = mask_of(_mm256_add_epi8(bytes, bytes));
+        const uint32_t leads = top_bits & second_bits;
+        const uint32_t continuation = top_bits & ~second_bits;
+        const uint32_t breaking = (leads & bit_below_top<2>(bytes)) |
+                                  mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
+        const uint32_t past_block = leads >> 31;
+        // Tested without a branch, as two-byte text ends a block inside a
+        // sequence about every other time, which a branch would mispredict.
+        const uint32_t next_continuation = (p[kBlock] & 0xC0) == 0x80 ? 1 : 0;
+        if ((breaking | (continuation ^ ((leads << 1) | carried)) |
+             (past_block & ~next_continuation) | ((leads | carried) == 0)) != 0) {
+            break;
+        }
+        out = decode_short_leads(p, ~continuation, out, k);
+        p += kBlock;
+        carried = past_block;
+        in_run = (leads | continuation) == ~0u;
+    }
+    return {p, out, carried, in_run};
+}
+
 // The scalar steps from p, on copies of p and out: the steps take their
 // addresses, which would otherwise keep the block loop's own p and out in
 // memory, a store and a load on every block's path.
@@ -261,6 +309,13 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             out = decode_part(p, classes, ~0u, out, k);
             p += kBlock;
             carried = static_cast<uint32_t>(classes.past_block);
+            if (classes.long_leads == 0) {
+                const ShortBlocksEnd end = take_short_blocks(p, last, carried, in_run, out);
+                p = end.p;
+                out = end.out;
+                carried = end.carried;
+                in_run = end.in_run;
+            }
             continue;
         }
         carried = 0;
