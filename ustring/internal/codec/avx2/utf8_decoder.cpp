@@ -28,10 +28,8 @@ namespace avx2 {
 
 namespace {
 
-// 32 bytes from 0x01 to 0x7F.
-bool take_ascii(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
-    const __m256i zero = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
-    if ((_mm256_movemask_epi8(bytes) | _mm256_movemask_epi8(zero)) != 0) return false;
+// Widens 32 bytes of plain ASCII.
+[[gnu::always_inline]] inline void widen_ascii(__m256i bytes, uint32_t* out) {
     const __m128i low = _mm256_castsi256_si128(bytes);
     const __m128i high = _mm256_extracti128_si256(bytes, 1);
     auto* o = reinterpret_cast<__m256i*>(out);
@@ -39,6 +37,13 @@ bool take_ascii(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
     _mm256_storeu_si256(o + 1, _mm256_cvtepu8_epi32(_mm_srli_si128(low, 8)));
     _mm256_storeu_si256(o + 2, _mm256_cvtepu8_epi32(high));
     _mm256_storeu_si256(o + 3, _mm256_cvtepu8_epi32(_mm_srli_si128(high, 8)));
+}
+
+// 32 bytes from 0x01 to 0x7F.
+bool take_ascii(__m256i bytes, const unsigned char*& p, uint32_t*& out) {
+    const __m256i zero = _mm256_cmpeq_epi8(bytes, _mm256_setzero_si256());
+    if ((_mm256_movemask_epi8(bytes) | _mm256_movemask_epi8(zero)) != 0) return false;
+    widen_ascii(bytes, out);
     p += 32;
     out += 32;
     return true;
@@ -237,9 +242,10 @@ struct ShortBlocksEnd {
 // right after one (the first byte may be that of the sequence begun
 // before, marked in `carried`), and none is zero. A lead in a block's last
 // byte takes the next block's first byte, which must be a continuation
-// byte; `carried` then marks it. A plain ASCII block ends the loop: it is
-// widened faster on its own. Inlined: a call would leave the block loop's
-// constants in memory on every other path too.
+// byte; `carried` then marks it. Plain ASCII blocks among them, as in
+// accented text, are widened here too: leaving the loop for them would
+// cost the next block its classes. Inlined: a call would leave the block
+// loop's constants in memory on every other path too.
 [[gnu::always_inline]] inline ShortBlocksEnd take_short_blocks(const unsigned char* p,
                                                                const unsigned char* last,
                                                                uint32_t carried, bool in_run,
@@ -258,10 +264,15 @@ struct ShortBlocksEnd {
         // sequence about every other time, which a branch would mispredict.
         const uint32_t next_continuation = (p[kBlock] & 0xC0) == 0x80 ? 1 : 0;
         if ((breaking | (continuation ^ ((leads << 1) | carried)) |
-             (past_block & ~next_continuation) | ((leads | carried) == 0)) != 0) {
+             (past_block & ~next_continuation)) != 0) {
             break;
         }
-        out = decode_short_leads(p, ~continuation, out, k);
+        if ((leads | carried) == 0) {
+            widen_ascii(bytes, out);
+            out += kBlock;
+        } else {
+            out = decode_short_leads(p, ~continuation, out, k);
+        }
         p += kBlock;
         carried = past_block;
         in_run = (leads | continuation) == ~0u;
