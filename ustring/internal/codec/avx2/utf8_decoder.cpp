@@ -226,56 +226,40 @@ constexpr ShortPackTable kShortPack;
     return decode_leads(p, leads, out, k);
 }
 
-// Where the blocks that take_short_blocks decodes leave the decoding: the
-// block loop's state, as decode_blocks keeps it.
-struct ShortBlocksEnd {
-    const unsigned char* p;
-    uint32_t* out;
-    uint32_t carried;
-    bool in_run;
-};
-
 // Decodes the blocks from p on while each is whole text of ASCII and
-// two-byte sequences only, as accented Latin, Cyrillic or Greek text is
-// made of. They are found without the classes of longer sequences: every
-// byte from 0x80 up is a lead from 0xC0 to 0xDF or the continuation byte
-// right after one (the first byte may be that of the sequence begun
-// before, marked in `carried`), and none is zero. A lead in a block's last
-// byte takes the next block's first byte, which must be a continuation
-// byte; `carried` then marks it. Plain ASCII blocks among them, as in
-// accented text, are widened here too: leaving the loop for them would
-// cost the next block its classes. Inlined: a call would leave the block
-// loop's constants in memory on every other path too.
-[[gnu::always_inline]] inline ShortBlocksEnd take_short_blocks(const unsigned char* p,
-                                                               const unsigned char* last,
-                                                               uint32_t carried, bool in_run,
-                                                               uint32_t* out) {
+// two-byte sequences only (whole_short_block), the classes of the longer
+// sequences left out. Plain ASCII blocks among them, as in accented text,
+// are widened here too: leaving the loop for them would cost the next
+// block its classes. Inlined: a call would leave the block loop's
+// constants in memory on every other path too.
+[[gnu::always_inline]] inline BlockLoopState<uint32_t> take_short_blocks(const unsigned char* p,
+                                                                         const unsigned char* last,
+                                                                         uint32_t carried,
+                                                                         bool in_run,
+                                                                         uint32_t* out) {
     const DecodeConstants k;
     while (last - p >= kBlockReach) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const uint32_t top_bits = mask_of(bytes);
         const uint32_t second_bits = mask_of(_mm256_add_epi8(bytes, bytes));
         const uint32_t leads = top_bits & second_bits;
-        const uint32_t continuation = top_bits & ~second_bits;
-        const uint32_t breaking = (leads & bit_below_top<2>(bytes)) |
-                                  mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()));
-        const uint32_t past_block = leads >> 31;
+        const ShortBlockMasks<uint32_t> m = {
+            leads, top_bits & ~second_bits,
+            (leads & bit_below_top<2>(bytes)) |
+                mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()))};
         // Tested without a branch, as two-byte text ends a block inside a
         // sequence about every other time, which a branch would mispredict.
         const uint32_t next_continuation = (p[kBlock] & 0xC0) == 0x80 ? 1 : 0;
-        if ((breaking | (continuation ^ ((leads << 1) | carried)) |
-             (past_block & ~next_continuation)) != 0) {
-            break;
-        }
+        if (!whole_short_block(m, carried, next_continuation)) break;
         if ((leads | carried) == 0) {
             widen_ascii(bytes, out);
             out += kBlock;
         } else {
-            out = decode_short_leads(p, ~continuation, out, k);
+            out = decode_short_leads(p, ~m.continuation, out, k);
         }
         p += kBlock;
-        carried = past_block;
-        in_run = (leads | continuation) == ~0u;
+        carried = leads >> 31;
+        in_run = (leads | m.continuation) == ~0u;
     }
     return {p, out, carried, in_run};
 }
@@ -321,7 +305,8 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             p += kBlock;
             carried = static_cast<uint32_t>(classes.past_block);
             if (classes.long_leads == 0) {
-                const ShortBlocksEnd end = take_short_blocks(p, last, carried, in_run, out);
+                const BlockLoopState<uint32_t> end =
+                    take_short_blocks(p, last, carried, in_run, out);
                 p = end.p;
                 out = end.out;
                 carried = end.carried;

@@ -166,47 +166,32 @@ uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& class
     return decode_leads(bytes, next, leads, out);
 }
 
-// Where the blocks that take_short_blocks decodes leave the decoding: the
-// block loop's state, as decode_blocks keeps it.
-struct ShortBlocksEnd {
-    const unsigned char* p;
-    uint32_t* out;
-    uint64_t carried;
-    bool in_run;
-};
-
 // Decodes the blocks from p on while each is whole text of ASCII and
-// two-byte sequences only, as accented Latin, Cyrillic or Greek text is
-// made of. They are found without the classes of longer sequences: every
-// byte from 0x80 up is a lead from 0xC0 to 0xDF or the continuation byte
-// right after one (the first byte may be that of the sequence begun
-// before, marked in `carried`), and none is zero. A lead in a block's last
-// byte takes the next block's first byte, which must be a continuation
-// byte; `carried` then marks it. A plain ASCII block ends the loop: it is
-// widened faster on its own. Out of line: inlined, its registers would
-// cost the block loop's other paths more than the call costs it.
-[[gnu::noinline]] ShortBlocksEnd take_short_blocks(const unsigned char* p,
-                                                   const unsigned char* last, uint64_t carried,
-                                                   bool in_run, uint32_t* out) {
+// two-byte sequences only (whole_short_block), the classes of the longer
+// sequences left out. A plain ASCII block ends the loop: it is widened
+// faster on its own. Out of line: inlined, its registers would cost the
+// block loop's other paths more than the call costs it.
+[[gnu::noinline]] BlockLoopState<uint64_t> take_short_blocks(const unsigned char* p,
+                                                             const unsigned char* last,
+                                                             uint64_t carried, bool in_run,
+                                                             uint32_t* out) {
     while (last - p >= std::ptrdiff_t(kBlock)) {
         const __m512i bytes = _mm512_loadu_si512(p);
-        const uint64_t leads = bytes_from(bytes, 0xC0);
-        const uint64_t continuation = continuation_bytes(bytes);
-        const uint64_t breaking = bytes_from(bytes, 0xE0) | _mm512_testn_epi8_mask(bytes, bytes);
-        const uint64_t past_block = leads >> 63;
+        const ShortBlockMasks<uint64_t> m = {
+            bytes_from(bytes, 0xC0), continuation_bytes(bytes),
+            bytes_from(bytes, 0xE0) | _mm512_testn_epi8_mask(bytes, bytes)};
         // The next block's first byte, zero past the input's end: loaded
         // whatever the last byte is, as two-byte text ends a block inside a
         // sequence about every other time, which a branch would mispredict.
         const __m512i next = _mm512_maskz_loadu_epi8(last - p > std::ptrdiff_t(kBlock), p + kBlock);
         const uint64_t next_continuation = continuation_bytes(next) & 1;
-        if ((breaking | (continuation ^ ((leads << 1) | carried)) |
-             (past_block & ~next_continuation) | ((leads | carried) == 0)) != 0) {
+        if (!whole_short_block(m, carried, next_continuation) || (m.leads | carried) == 0) {
             break;
         }
-        out = decode_short_leads(bytes, next, ~continuation, leads, out);
+        out = decode_short_leads(bytes, next, ~m.continuation, m.leads, out);
         p += kBlock;
-        carried = past_block;
-        in_run = (leads | continuation) == ~0ull;
+        carried = m.leads >> 63;
+        in_run = (m.leads | m.continuation) == ~0ull;
     }
     return {p, out, carried, in_run};
 }
@@ -332,7 +317,8 @@ uint32_t* decode_blocks(const unsigned char* first, const unsigned char* last, u
             p += kBlock;
             carried = classes.past_block;
             if (classes.long_leads == 0) {
-                const ShortBlocksEnd end = take_short_blocks(p, last, carried, in_run, out);
+                const BlockLoopState<uint64_t> end =
+                    take_short_blocks(p, last, carried, in_run, out);
                 p = end.p;
                 out = end.out;
                 carried = end.carried;

@@ -84,5 +84,38 @@ uint32_t provable_prefix(const Utf8BlockClasses& c) {
     return 63 - static_cast<uint32_t>(__builtin_clzll(earlier_leads));
 }
 
+// Blocks of ASCII and two-byte sequences only, as accented Latin, Cyrillic
+// or Greek text is made of, are checked by fewer classes, in a loop of
+// their own, once a whole block has shown no longer sequence. The masks
+// such a check starts from, one bit per byte of a block as wide as Mask:
+template <typename Mask>
+struct ShortBlockMasks {
+    Mask leads;         // from 0xC0 up
+    Mask continuation;  // 10xxxxxx
+    Mask breaking;      // leads from 0xE0 up, and zero bytes
+};
+
+// True when the block is whole text of ASCII and two-byte sequences: no
+// breaking byte, and every continuation byte is the one right after a lead
+// or the one `carried` from the sequence begun in the block before; a lead
+// in the last byte asks for a continuation byte first in the next block
+// (`next_continuation`, bit 0).
+template <typename Mask>
+bool whole_short_block(const ShortBlockMasks<Mask>& m, Mask carried, Mask next_continuation) {
+    constexpr unsigned kLastByte = 8 * sizeof(Mask) - 1;
+    const Mask past_block = m.leads >> kLastByte;
+    return (m.breaking | (m.continuation ^ static_cast<Mask>((m.leads << 1) | carried)) |
+            (past_block & ~next_continuation)) == 0;
+}
+
+// The block loop's state, where such a loop leaves it.
+template <typename Mask>
+struct BlockLoopState {
+    const unsigned char* p;
+    uint32_t* out;
+    Mask carried;
+    bool in_run;
+};
+
 }  // namespace
 }  // namespace ustring_codec
