@@ -259,7 +259,7 @@ constexpr ShortPackTable kShortPack;
         }
         p += kBlock;
         carried = leads >> 31;
-        in_run = (leads | m.continuation) == ~0u;
+        in_run = without_ascii<kBlock>(m.continuation, m.leads);
     }
     return {p, out, carried, in_run};
 }

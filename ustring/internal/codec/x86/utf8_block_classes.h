@@ -61,9 +61,14 @@ inline bool whole_text(const Utf8BlockClasses& c, uint64_t next_continuation) {
 // into words, so the blocks after it may be runs of one sequence length.
 // Runs are best tried only then: on text where they are rare, the test
 // that finds them is mispredicted more often than not.
+// From the masks of the continuation bytes and of the leads from 0xC0 up.
+template <uint32_t kBits>
+bool without_ascii(uint64_t continuation, uint64_t multibyte_leads) {
+    return (continuation | multibyte_leads) == first_bytes(kBits);
+}
 template <uint32_t kBits>
 bool without_ascii(const Utf8BlockClasses& c) {
-    return (c.continuation | c.two_byte) == first_bytes(kBits);
+    return without_ascii<kBits>(c.continuation, c.two_byte);
 }
 
 // The length of the block's prefix made of whole sequences whose bytes are
