@@ -111,8 +111,10 @@ uint32_t* decode_leads(__m512i bytes, __m512i next, uint64_t leads, uint32_t* ou
             _mm512_and_si512(_mm512_permutex2var_epi8(payload, index, next), lane_bits);
         const __m512i pairs = _mm512_maddubs_epi16(gathered, weights8);
         const __m512i whole = _mm512_madd_epi16(pairs, weights16);
+        // Each lane's shift from its lead's byte, the lane's other bytes
+        // zeroed by the mask.
         const __m512i shift =
-            _mm512_and_si512(_mm512_permutexvar_epi8(index, shifts), _mm512_set1_epi32(0xFF));
+            _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, lead_index, shifts);
         const auto lanes = static_cast<__mmask16>(below(count - group));
         _mm512_mask_storeu_epi32(out + group, lanes, _mm512_srlv_epi32(whole, shift));
     }
