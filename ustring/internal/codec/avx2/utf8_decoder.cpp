@@ -182,37 +182,41 @@ struct ShortPackTable {
 };
 constexpr ShortPackTable kShortPack;
 
-// As decode_leads, for leads of ASCII and two-byte sequences only, sixteen
-// positions at a time: each position's value is worked out in a 16-bit
-// lane, from its byte and the one after it, and the leads' lanes of each
-// eight positions are packed together.
+// As decode_leads, for leads of ASCII and two-byte sequences only, among
+// the sixteen positions at p (`leads`, sixteen bits): each position's value
+// is worked out in a 16-bit lane, from its byte and the one after it, and
+// the leads' lanes of each eight positions are packed together.
+[[gnu::always_inline]] inline uint32_t* decode_short_half(const unsigned char* p, uint32_t leads,
+                                                          uint32_t* out,
+                                                          const DecodeConstants& k) {
+    const __m256i lead = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i next =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+    const __m256i pair =
+        _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(lead, 6), next), k.pair_marks);
+    const __m256i two_byte = _mm256_cmpgt_epi16(lead, k.ascii_top);
+    const __m256i values = _mm256_blendv_epi8(lead, pair, two_byte);
+    const unsigned low = leads & 0xFF;
+    const unsigned high = leads >> 8;
+    const __m256i order =
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high]),
+                            reinterpret_cast<const __m128i*>(kShortPack.rows[low]));
+    const __m256i packed = _mm256_shuffle_epi8(values, order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
+    out += __builtin_popcount(low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
+    return out + __builtin_popcount(high);
+}
+
+// The same for the leads among the block's 32 positions, each half that
+// holds one at a time.
 [[gnu::always_inline]] inline uint32_t* decode_short_leads(const unsigned char* p, uint32_t leads,
                                                            uint32_t* out,
                                                            const DecodeConstants& k) {
-    for (int half = 0; half < 2; ++half, leads >>= 16, p += 16) {
-        const uint32_t half_leads = leads & 0xFFFF;
-        if (half_leads == 0) continue;
-        const __m256i lead =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        const __m256i next =
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
-        const __m256i pair =
-            _mm256_sub_epi16(_mm256_add_epi16(_mm256_slli_epi16(lead, 6), next), k.pair_marks);
-        const __m256i two_byte = _mm256_cmpgt_epi16(lead, k.ascii_top);
-        const __m256i values = _mm256_blendv_epi8(lead, pair, two_byte);
-        const unsigned low = half_leads & 0xFF;
-        const unsigned high = half_leads >> 8;
-        const __m256i order =
-            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(kShortPack.rows[high]),
-                                reinterpret_cast<const __m128i*>(kShortPack.rows[low]));
-        const __m256i packed = _mm256_shuffle_epi8(values, order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_cvtepu16_epi32(_mm256_castsi256_si128(packed)));
-        out += __builtin_popcount(low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                            _mm256_cvtepu16_epi32(_mm256_extracti128_si256(packed, 1)));
-        out += __builtin_popcount(high);
-    }
+    if ((leads & 0xFFFF) != 0) out = decode_short_half(p, leads & 0xFFFF, out, k);
+    if ((leads >> 16) != 0) out = decode_short_half(p + 16, leads >> 16, out, k);
     return out;
 }
 
@@ -255,7 +259,11 @@ constexpr ShortPackTable kShortPack;
             widen_ascii(bytes, out);
             out += kBlock;
         } else {
-            out = decode_short_leads(p, ~m.continuation, out, k);
+            // Every half of such a block holds a lead: a continuation byte
+            // follows one, so at most every other byte is one.
+            const uint32_t leads_here = ~m.continuation;
+            out = decode_short_half(p, leads_here & 0xFFFF, out, k);
+            out = decode_short_half(p + 16, leads_here >> 16, out, k);
         }
         p += kBlock;
         carried = leads >> 31;
