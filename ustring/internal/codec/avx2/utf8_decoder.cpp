@@ -90,6 +90,10 @@ struct DecodeConstants {
     // adds (kTwoByteShiftedMarks), and the largest ASCII byte.
     __m256i pair_marks = held_in_register(_mm256_set1_epi16(kTwoByteShiftedMarks));
     __m256i ascii_top = held_in_register(_mm256_set1_epi16(0x7F));
+    // take_short_blocks: one less for every byte, and kBreakingLessOne.
+    __m256i all_ones = held_in_register(_mm256_set1_epi8(-1));
+    __m256i breaking_less_one =
+        held_in_register(_mm256_set1_epi8(static_cast<char>(kBreakingLessOne)));
 };
 
 // For each set of lead positions among eight lanes, the lanes' indices in
@@ -187,8 +191,7 @@ constexpr ShortPackTable kShortPack;
 // is worked out in a 16-bit lane, from its byte and the one after it, and
 // the leads' lanes of each eight positions are packed together.
 [[gnu::always_inline]] inline uint32_t* decode_short_half(const unsigned char* p, uint32_t leads,
-                                                          uint32_t* out,
-                                                          const DecodeConstants& k) {
+                                                          uint32_t* out, const DecodeConstants& k) {
     const __m256i lead = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     const __m256i next =
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
@@ -247,10 +250,10 @@ constexpr ShortPackTable kShortPack;
         const uint32_t top_bits = mask_of(bytes);
         const uint32_t second_bits = mask_of(_mm256_add_epi8(bytes, bytes));
         const uint32_t leads = top_bits & second_bits;
+        const __m256i less_one = _mm256_add_epi8(bytes, k.all_ones);
         const ShortBlockMasks<uint32_t> m = {
             leads, top_bits & ~second_bits,
-            (leads & bit_below_top<2>(bytes)) |
-                mask_of(_mm256_cmpeq_epi8(bytes, _mm256_setzero_si256()))};
+            mask_of(_mm256_cmpeq_epi8(_mm256_max_epu8(less_one, k.breaking_less_one), less_one))};
         // Tested without a branch, as two-byte text ends a block inside a
         // sequence about every other time, which a branch would mispredict.
         const uint32_t next_continuation = (p[kBlock] & 0xC0) == 0x80 ? 1 : 0;

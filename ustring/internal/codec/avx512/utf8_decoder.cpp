@@ -181,7 +181,7 @@ uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& class
         const __m512i bytes = _mm512_loadu_si512(p);
         const ShortBlockMasks<uint64_t> m = {
             bytes_from(bytes, 0xC0), continuation_bytes(bytes),
-            bytes_from(bytes, 0xE0) | _mm512_testn_epi8_mask(bytes, bytes)};
+            bytes_from(_mm512_add_epi8(bytes, _mm512_set1_epi8(-1)), kBreakingLessOne)};
         // The next block's first byte, zero past the input's end: loaded
         // whatever the last byte is, as two-byte text ends a block inside a
         // sequence about every other time, which a branch would mispredict.

@@ -113,6 +113,11 @@ bool whole_short_block(const ShortBlockMasks<Mask>& m, Mask carried, Mask next_c
             (past_block & ~next_continuation)) == 0;
 }
 
+// The breaking bytes are the bytes from this one up once one is taken from
+// every byte: a zero byte wraps round to 0xFF, and a lead from 0xE0 up
+// lands from 0xDF up. One test rather than two.
+constexpr unsigned char kBreakingLessOne = 0xDF;
+
 // The block loop's state, where such a loop leaves it.
 template <typename Mask>
 struct BlockLoopState {
