@@ -128,10 +128,11 @@ TEST(Utf8Levels, HostilePiecesAtEveryPositionMatchScalar) {
 // the hostile piece stands.
 TEST(Utf8Levels, LongRunsThenAHostilePieceMatchScalar) {
     std::minstd_rand rng(24);
-    // Bytes that break any text, and a three-byte sequence, whole or cut,
-    // where a block of one- and two-byte sequences would otherwise be taken.
-    const Bytes kHostilePieces[] = {{0x00},       {0x80}, {0xC3}, {0xE2, 0x82, 0xAC},
-                                    {0xE2, 0x82}, {0xF8}};
+    // Bytes that break any text, and three-byte sequences, whole or cut,
+    // where a block of one- and two-byte sequences would otherwise be taken:
+    // one from the least three-byte lead, next to the largest two-byte one.
+    const Bytes kHostilePieces[] = {
+        {0x00}, {0x80}, {0xC3}, {0xE2, 0x82, 0xAC}, {0xE2, 0x82}, {0xE0, 0xA0, 0x80}, {0xF8}};
     const std::pair<const char*, Bytes> kRuns[] = {
         {"three-byte run", Text(3, 4 * 64 + 64, rng)},
         {"four-byte run", Text(4, 4 * 64 + 64, rng)},
