@@ -86,7 +86,7 @@ struct DecodeConstants {
     __m256i low_nibble = held_in_register(_mm256_set1_epi32(0x0F));
     __m256i other_bytes = held_in_register(_mm256_set1_epi32(int(0x80808000)));
     __m256i continuation_bits = held_in_register(_mm256_set1_epi32(0x3F3F3F00));
-    // decode_short_leads: the marks that a two-byte sequence's shifted lead
+    // decode_short_half: the marks that a two-byte sequence's shifted lead
     // adds (kTwoByteShiftedMarks), and the largest ASCII byte.
     __m256i pair_marks = held_in_register(_mm256_set1_epi16(kTwoByteShiftedMarks));
     __m256i ascii_top = held_in_register(_mm256_set1_epi16(0x7F));
