@@ -269,7 +269,7 @@ constexpr ShortPackTable kShortPack;
             out = decode_short_half(p + 16, leads_here >> 16, out, k);
         }
         p += kBlock;
-        carried = leads >> 31;
+        carried = lead_in_last_byte(m);
         in_run = without_ascii<kBlock>(m.continuation, m.leads);
     }
     return {p, out, carried, in_run};

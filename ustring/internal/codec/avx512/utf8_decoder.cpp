@@ -192,7 +192,7 @@ uint32_t* decode_part(__m512i bytes, __m512i next, const Utf8BlockClasses& class
         }
         out = decode_short_leads(bytes, next, ~m.continuation, m.leads, out);
         p += kBlock;
-        carried = m.leads >> 63;
+        carried = lead_in_last_byte(m);
         in_run = without_ascii<kBlock>(m.continuation, m.leads);
     }
     return {p, out, carried, in_run};

@@ -100,6 +100,13 @@ struct ShortBlockMasks {
     Mask breaking;      // leads from 0xE0 up, and zero bytes
 };
 
+// 1 when a lead in the block's last byte asks for the next block's first
+// byte, which the next block then has `carried`.
+template <typename Mask>
+Mask lead_in_last_byte(const ShortBlockMasks<Mask>& m) {
+    return m.leads >> (8 * sizeof(Mask) - 1);
+}
+
 // True when the block is whole text of ASCII and two-byte sequences: no
 // breaking byte, and every continuation byte is the one right after a lead
 // or the one `carried` from the sequence begun in the block before; a lead
@@ -107,8 +114,7 @@ struct ShortBlockMasks {
 // (`next_continuation`, bit 0).
 template <typename Mask>
 bool whole_short_block(const ShortBlockMasks<Mask>& m, Mask carried, Mask next_continuation) {
-    constexpr unsigned kLastByte = 8 * sizeof(Mask) - 1;
-    const Mask past_block = m.leads >> kLastByte;
+    const Mask past_block = lead_in_last_byte(m);
     return (m.breaking | (m.continuation ^ static_cast<Mask>((m.leads << 1) | carried)) |
             (past_block & ~next_continuation)) == 0;
 }
