@@ -157,12 +157,16 @@ constexpr LanePackTable kLanePack;
 // Decodes the sequences whose leads are the set bits of `leads`, all inside
 // the block at p (a sequence begun there may end in the next block's first
 // bytes), writing their slots in order. kBlockReach bytes from p on are
-// readable. Writes stay inside the room of the block's 32 bytes.
+// readable. Writes stay inside the room of the block's 32 bytes: group g
+// writes eight slots from at most 8g slots past the block's first one.
+// Every group is worked out, those without a lead too: on mixed text a
+// test for them, or for the leads running out, is mispredicted often
+// enough to cost more than the group's work. So up to eight slots past
+// the end returned are written, within kMostSlotsPastEnd.
 [[gnu::always_inline]] inline uint32_t* decode_leads(const unsigned char* p, uint32_t leads,
                                                      uint32_t* out, const DecodeConstants& k) {
-    for (int group = 0; group < 4 && leads != 0; ++group, leads >>= 8, p += 8) {
-        const uint32_t group_leads = leads & 0xFF;
-        if (group_leads != 0) out = store_packed_lanes(values_at(p, k), group_leads, out);
+    for (int group = 0; group < 4; ++group, leads >>= 8, p += 8) {
+        out = store_packed_lanes(values_at(p, k), leads & 0xFF, out);
     }
     return out;
 }
