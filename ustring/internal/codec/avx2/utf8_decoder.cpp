@@ -165,6 +165,9 @@ constexpr LanePackTable kLanePack;
 // the end returned are written, within kMostSlotsPastEnd.
 [[gnu::always_inline]] inline uint32_t* decode_leads(const unsigned char* p, uint32_t leads,
                                                      uint32_t* out, const DecodeConstants& k) {
+    // Unrolled at -O2 as well, as -O3 does: as a loop, mixed text decoded
+    // 8 to 10 % slower.
+#pragma GCC unroll 4
     for (int group = 0; group < 4; ++group, leads >>= 8, p += 8) {
         out = store_packed_lanes(values_at(p, k), leads & 0xFF, out);
     }
